@@ -1,0 +1,65 @@
+// The step filter a search can ask before entering a state: false only when
+// no plan through the state can meet every target.
+//
+// It holds the exact viability table of the run when that fits the budget,
+// and is then exact: it accepts precisely the states through which some plan
+// meets every target. Otherwise it holds tables over some of the targeted
+// stats, each a necessary condition, and accepts a state only if all of
+// them do; that still never rejects a state with a record below it.
+//
+// Callers guarantee: the schedule comes from the same settings; the budget
+// outlives the filter; states asked about are reached by plan steps from
+// the type's starting state. The constructor does all the work and charges
+// the tables' memory to the budget until the filter is destroyed; nothing
+// throws, and running short of memory only weakens the filter.
+#ifndef GROWTH_PLANNER_ENGINE_STATES_VIABILITY_H_
+#define GROWTH_PLANNER_ENGINE_STATES_VIABILITY_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "base/memory_budget.h"
+#include "engine/plan_settings.h"
+#include "engine/search/level_schedule.h"
+#include "engine/search/plan_state.h"
+#include "engine/search/search.h"
+#include "engine/states/viability_table.h"
+
+namespace growth {
+
+class Viability final : public StateFilter {
+ public:
+  Viability(const PlanSettings& settings, const LevelSchedule& schedule, MemoryBudget& budget);
+  Viability(const Viability&) = delete;
+  Viability& operator=(const Viability&) = delete;
+
+  bool exact() const { return exact_; }
+  int table_count() const { return count_; }
+
+  bool Viable(const PlanState& state) const override {
+    for (int i = 0; i < count_; ++i) {
+      if (!tables_[i]->Viable(state)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // No held table covers a subset of another's stats, and no more than 35
+  // subsets of seven stats can avoid containing one another.
+  static constexpr int kMostTables = 35;
+
+  // Keeps the table over `stats` if it fits what is left of the budget.
+  void TryTable(const PlanSettings& settings, const LevelSchedule& schedule, uint32_t stats,
+                MemoryBudget& budget);
+  bool Covered(uint32_t stats) const;
+
+  bool exact_ = false;
+  std::array<std::optional<ViabilityTable>, kMostTables> tables_;
+  std::array<uint32_t, kMostTables> covers_{};
+  int count_ = 0;
+};
+
+}  // namespace growth
+
+#endif  // GROWTH_PLANNER_ENGINE_STATES_VIABILITY_H_
