@@ -6,12 +6,18 @@
 // The search reads them from here instead of working them out per step, and
 // the target bound reads how much is still to come. Levels passed in lie in
 // 1..max(cap, 1); the cap must be at most kMaxLevelCap.
+//
+// The tables take room for the run's own cap only, on the heap: a schedule
+// sits inside the search's rules, the walk and the bounds, often on the
+// stack, where tables for the largest cap would make frames that an
+// address-space limit cannot grow into (a crash, not a message).
 #ifndef GROWTH_PLANNER_ENGINE_SEARCH_LEVEL_SCHEDULE_H_
 #define GROWTH_PLANNER_ENGINE_SEARCH_LEVEL_SCHEDULE_H_
 
-#include <array>
 #include <cstdint>
+#include <memory>
 
+#include "base/checks.h"
 #include "engine/search/plan_limits.h"
 #include "engine/search/plan_state.h"
 
@@ -24,20 +30,29 @@ class LevelSchedule {
   LevelSchedule& operator=(const LevelSchedule&) = delete;
 
   // The gain on reaching `level` (2..cap) from the level below it.
-  const LevelGain& Reaching(int32_t level) const { return gains_[level]; }
+  const LevelGain& Reaching(int32_t level) const { return At(level).gain; }
 
   // Level-ups left between `level` and the cap.
   int32_t LevelUpsAfter(int32_t level) const { return level < cap_ ? cap_ - level : 0; }
   // Points granted on reaching the levels above `level`, up to the cap.
-  int32_t PointsAfter(int32_t level) const { return points_after_[level]; }
+  int32_t PointsAfter(int32_t level) const { return At(level).points_after; }
   // Secondary-stat rollovers among the level-ups above `level`.
-  int32_t RolloversAfter(int32_t level) const { return rollovers_after_[level]; }
+  int32_t RolloversAfter(int32_t level) const { return At(level).rollovers_after; }
 
  private:
+  struct Level {
+    LevelGain gain;
+    int32_t points_after;
+    int32_t rollovers_after;
+  };
+  const Level& At(int32_t level) const {
+    GROWTH_CHECK(level >= 0 && level <= top_);
+    return levels_[static_cast<size_t>(level)];
+  }
+
   int32_t cap_;
-  std::array<LevelGain, kMaxLevelCap + 1> gains_{};
-  std::array<int32_t, kMaxLevelCap + 1> points_after_{};
-  std::array<int32_t, kMaxLevelCap + 1> rollovers_after_{};
+  int32_t top_;                      // max(cap, 1)
+  std::unique_ptr<Level[]> levels_;  // 0..top_, zeroed where nothing is gained
 };
 
 }  // namespace growth
