@@ -10,11 +10,32 @@
 #include "app/mode_support.h"
 #include "app/run_modes.h"
 #include "engine/best/best_plan_finder.h"
+#include "engine/tables/viability_table.h"
 #include "report/result_writer.h"
 #include "report/stop_deferral.h"
 
 // --max and --min: the best plans, written as the full run would write them.
 namespace growth {
+
+namespace {
+
+// The exact viability table keeps every state without a qualifying plan
+// out of the graphs and searches, which shrinks them far more than the
+// room it takes: where it needs more than the pruning budget but at most
+// seven eighths of the mode's, it takes what it needs, and the rest of the
+// work what is left.
+size_t BestPlanPruningBytes(const PlanSettings& settings) {
+  const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
+  MemoryBudget unused(0);
+  const ViabilityTable exact(settings, schedule, ViabilityTable::kEveryStat, unused);
+  const size_t needed = exact.BytesNeeded();
+  if (needed == SIZE_MAX || needed <= PruningBudget() || needed > ExplicitBudget() / 8 * 7) {
+    return PruningBudget();
+  }
+  return needed;
+}
+
+}  // namespace
 
 int WriteBest(const RunSettings& settings) {
   const bool maximize = settings.goal == RunSettings::Goal::kMax;
@@ -24,13 +45,20 @@ int WriteBest(const RunSettings& settings) {
   std::optional<BestPlanAnswer> found = FindBestPlansByRaisedTargets(
       settings, settings.goal_value, maximize, count, ExplicitBudget(), status.progress());
   if (!found.has_value()) {
-    NoteBegin(status.progress(), "building the pruning tables");
-    const auto pruning = std::make_unique<Pruning>(settings);
-    // Everything beside the pruning tables shares what is left of the mode's.
-    found = FindBestPlans(settings, pruning->schedule, pruning->filter(), pruning->exact(),
-                          settings.goal_value, maximize, count,
-                          {QuickFoldBudget(), ExplicitBudget() - PruningBudget(), kBestPlanPasses},
-                          status.progress());
+    // With the exact table taking most of the room, the rest may still run
+    // short where the usual shares would not: those are tried after.
+    for (const size_t pruning_bytes : {BestPlanPruningBytes(settings), PruningBudget()}) {
+      NoteBegin(status.progress(), "building the pruning tables");
+      const auto pruning = std::make_unique<Pruning>(settings, pruning_bytes);
+      // Everything beside the pruning tables shares what is left of the mode's.
+      found = FindBestPlans(settings, pruning->schedule, pruning->filter(), pruning->exact(),
+                            settings.goal_value, maximize, count,
+                            {QuickFoldBudget(), ExplicitBudget() - pruning_bytes, kBestPlanPasses},
+                            status.progress());
+      if (found->outcome == BestPlanAnswer::Outcome::kFound || pruning_bytes == PruningBudget()) {
+        break;
+      }
+    }
   }
   status.End();
   const BestPlanAnswer& best = *found;
