@@ -93,6 +93,27 @@ class ViabilityTable {
     return state.points >= Need(state.level, state.values);
   }
 
+  // How a stat's value moves a lookup, for passes that walk many cells of
+  // one level: the needs of a level lie at LevelNeeds, and a value v of the
+  // stat adds min(v - start, last) x stride (stride 0 for a stat the table
+  // does not look up).
+  struct StatLookup {
+    int32_t start = 0;
+    int32_t last = 0;
+    size_t stride = 0;
+  };
+  StatLookup LookupOf(int stat) const {
+    for (int i = 0; i < lookup_axes_; ++i) {
+      const TableShape::Axis& axis = shape_.axes[i];
+      if (axis.stat == stat) return {axis.start, axis.last, axis.stride};
+    }
+    return {};
+  }
+  const int16_t* LevelNeeds(int32_t level) const {
+    GROWTH_CHECK(built_ && level >= 1 && level <= top_level_);
+    return needs_.data() + static_cast<size_t>(level - 1) * level_stride_;
+  }
+
  private:
   void FillLevel(int32_t level, int16_t* here, const int16_t* above, int32_t* cost,
                  ThreadPair& pair) const;

@@ -1,0 +1,46 @@
+// One forward pass over a table of capped values, from level 1 to the cap:
+// for each cell the most unspent points any plan holds on reaching it, two
+// levels kept at a time, only the rows plans reach visited. --reach, the
+// most points kept and the least and highest end values of a stat are
+// each read off the cap of such passes.
+//
+// Callers guarantee: the schedule comes from the same settings; the budget
+// outlives the call; a viability table given is the exact one of the same
+// settings, built. A pass charges its two levels to the budget and frees
+// them before returning; nothing throws.
+#ifndef GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
+#define GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/memory_budget.h"
+#include "data/tables.h"
+#include "engine/plan_settings.h"
+#include "engine/search/level_schedule.h"
+#include "engine/tables/viability_table.h"
+
+namespace growth {
+
+// The bytes a pass over a table with `ends` takes; SIZE_MAX past any memory.
+size_t PassBytes(const PlanSettings& settings, const StatArray& ends);
+
+// The highest value of `stat` among the states some plan reaches on the cap
+// with every other stat at or above its entry in `ends` (those above their
+// start values can be bought), or -1 when no plan does; false when the pass
+// does not fit the budget. No plan may raise `stat` above ends[stat]; the
+// other values count as their ends past them, since a target met needs
+// nothing more. With `stat` -1, `highest` is instead the most points any
+// plan keeps on the cap with every value at its end. With `unbought`, no
+// point of `stat` is bought: only level-ups raise it. With `least`, the
+// lowest value of `stat` at or above its target instead. With `viable`, the
+// states it rejects are dropped on the way: the answer is the same, found
+// over fewer cells.
+bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
+                     const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
+                     bool unbought = false, bool least = false,
+                     const ViabilityTable* viable = nullptr);
+
+}  // namespace growth
+
+#endif  // GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
