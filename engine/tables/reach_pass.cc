@@ -52,7 +52,7 @@ Reached ReachedBy(const TableShape& shape, const LevelSchedule& schedule, int32_
 // the table on each level (few points bought yet on the low levels; on the
 // high ones the level-ups have raised most values to their ends), and
 // fewer still where the states no plan through which meets the targets
-// are dropped, so most rows are never touched.
+// are dropped, so most rows are never visited.
 struct RowSpan {
   uint16_t begin = 0;
   uint16_t end = 0;  // none when 0
@@ -303,8 +303,6 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends) {
          memory_detail::Footprint(shape.RowWidth() * sizeof(int16_t));
 }
 
-// Fresh room comes zeroed: every span empty and no row live, so nothing
-// is filled before the pass and memory no plan reaches is never touched.
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
                      bool unbought, bool least, const ViabilityTable* viable) {
@@ -321,7 +319,8 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   const size_t width = shape.RowWidth();
   const size_t rows = shape.cells / width;
   const size_t words = LevelCells::Words(rows);
-  // Fresh room comes zeroed: every span empty and no row live.
+  // Fresh room comes zeroed: every span empty and no row live, so nothing
+  // is filled before the pass, and cells no plan reaches are never written.
   if (!most.Reserve(shape.cells * kept) || !most.Resize(shape.cells * kept) ||
       !spans.Reserve(rows * kept) || !spans.Resize(rows * kept) || !live.Reserve(words * kept) ||
       !live.Resize(words * kept) || !cost.Reserve(width) || !cost.Resize(width) ||
