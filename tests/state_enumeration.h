@@ -20,8 +20,8 @@ namespace growth::testing {
 // Every state reachable from the start by the steps a run may take, and for
 // each whether some record lies below it, by plain memoised recursion. A
 // stat without a target above its start is never bought and never fails, so
-// states that differ only there are taken as one. Also the highest value of
-// stat `focus` among all the records.
+// states that differ only there are taken as one, unless it is `kept`. Also
+// the highest value of stat `focus` among all the records.
 class Enumeration {
  public:
   using Key = std::array<int32_t, kStatCount + 2>;  // level, points, the targeted stats
@@ -34,8 +34,8 @@ class Enumeration {
     }
   };
 
-  explicit Enumeration(const PlanSettings& settings, int focus = 0)
-      : settings_(settings), type_(TypeRecordOf(settings.type)), focus_(focus) {
+  explicit Enumeration(const PlanSettings& settings, int focus = 0, int kept = -1)
+      : settings_(settings), type_(TypeRecordOf(settings.type)), focus_(focus), kept_(kept) {
     highest_ = Visit(StartingState(type_));
   }
 
@@ -47,17 +47,18 @@ class Enumeration {
   PlanState StateOf(const Key& key) const {
     PlanState state{key[0], key[1], 0, {}};
     for (int k = 0; k < kStatCount; ++k) {
-      state.values[k] = Targeted(k) ? key[k + 2] : type_.start_values[k];
+      state.values[k] = Keyed(k) ? key[k + 2] : type_.start_values[k];
     }
     return state;
   }
 
  private:
   bool Targeted(int k) const { return settings_.targets[k] > type_.start_values[k]; }
+  bool Keyed(int k) const { return Targeted(k) || k == kept_; }
 
   int32_t Visit(const PlanState& state) {
     Key key{state.level, state.points};
-    for (int k = 0; k < kStatCount; ++k) key[k + 2] = Targeted(k) ? state.values[k] : 0;
+    for (int k = 0; k < kStatCount; ++k) key[k + 2] = Keyed(k) ? state.values[k] : 0;
     if (auto known = highest_below_.find(key); known != highest_below_.end()) return known->second;
     bool meets = state.level >= settings_.level_cap;
     for (int k = 0; k < kStatCount; ++k) meets &= state.values[k] >= settings_.targets[k];
@@ -83,6 +84,7 @@ class Enumeration {
   const PlanSettings settings_;
   const TypeRecord& type_;
   const int focus_;
+  const int kept_;
   std::unordered_map<Key, int32_t, KeyHash> highest_below_;
   int32_t highest_;
 };

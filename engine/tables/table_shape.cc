@@ -36,7 +36,7 @@ int32_t RunValueCeiling(const PlanSettings& settings, const LevelSchedule& sched
   return ValueCeiling(type.start_values[stat], type.base_costs[stat], schedule.LevelUpsAfter(1), 0);
 }
 
-TableShape::TableShape(int32_t type, const StatArray& ends, int held) {
+TableShape::TableShape(int32_t type, const StatArray& ends, int held, int outer) {
   const TypeRecord& record = TypeRecordOf(type);
   for (int k = 0; k < kStatCount; ++k) {
     const int32_t start = record.start_values[k];
@@ -45,8 +45,10 @@ TableShape::TableShape(int32_t type, const StatArray& ends, int held) {
   }
   // The widest axis goes first, with stride 1: cells are filled a row along
   // it at a time, and long rows keep the inner loops long.
-  std::stable_sort(axes.begin(), axes.begin() + axis_count,
-                   [](const Axis& a, const Axis& b) { return a.last > b.last; });
+  std::stable_sort(axes.begin(), axes.begin() + axis_count, [outer](const Axis& a, const Axis& b) {
+    if ((a.stat == outer) != (b.stat == outer)) return b.stat == outer;
+    return a.last > b.last;
+  });
   for (int i = 0; i < axis_count; ++i) {
     axes[i].stride = cells;
     const size_t extent = static_cast<size_t>(axes[i].last) + 1;

@@ -50,7 +50,9 @@ struct TableShape {
 
   // An axis for each stat whose entry in `ends` lies above its start value;
   // the axis of stat `held` (-1 for none) is one whose value must stay low.
-  TableShape(int32_t type, const StatArray& ends, int held = -1);
+  // The axis of stat `outer` (-1 for none), if it has one, goes last, with
+  // the largest stride, so that each of its values is one block of cells.
+  TableShape(int32_t type, const StatArray& ends, int held = -1, int outer = -1);
 
   const Raises& RaisesOn(const LevelGain& gain) const { return raises[gain.secondary != 0]; }
   // Cells in a row: along axis 0.

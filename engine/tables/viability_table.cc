@@ -22,6 +22,19 @@ StatArray CoveredTargets(const PlanSettings& settings, uint32_t stats, AtMost at
   return ends;
 }
 
+// The covered targeted stat with no point bought for it, other than the
+// held one, whose axis gets a window on each level; -1 for none.
+int WindowStat(const PlanSettings& settings, uint32_t stats, uint32_t unbuyable, AtMost at_most) {
+  const TypeRecord& type = TypeRecordOf(settings.type);
+  for (int k = 0; k < kStatCount; ++k) {
+    if ((stats >> k & 1) != 0 && (unbuyable >> k & 1) != 0 && k != at_most.stat &&
+        Targeted(type.start_values[k], settings.targets[k])) {
+      return k;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule& schedule,
@@ -30,7 +43,10 @@ ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule
     : schedule_(schedule),
       top_level_(std::max(settings.level_cap, 1)),
       points_kept_(std::min(points_kept, kUnreachable)),
-      shape_(settings.type, CoveredTargets(settings, stats, at_most), at_most.stat),
+      shape_(settings.type, CoveredTargets(settings, stats, at_most), at_most.stat,
+             WindowStat(settings, stats, unbuyable, at_most)),
+      windows_(budget),
+      level_base_(budget),
       needs_(budget) {
   const TypeRecord& type = TypeRecordOf(settings.type);
   if (at_most.stat >= 0) {
@@ -44,6 +60,9 @@ ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule
   for (int i = 0; i < shape_.axis_count; ++i) {
     if ((unbuyable >> shape_.axes[i].stat & 1) == 0) buyable_axes_ |= 1u << i;
   }
+  // Along axis 0 a window would cut rows; a lone axis is small anyway.
+  const int window_stat = WindowStat(settings, stats, unbuyable, at_most);
+  if (window_stat >= 0 && shape_.AxisOf(window_stat) > 0) window_axis_ = shape_.AxisOf(window_stat);
   for (int k = 0; k < kStatCount; ++k) {
     if (!Targeted(type.start_values[k], settings.targets[k])) continue;
     if ((stats >> k & 1) == 0) exact_ = false;
@@ -55,17 +74,47 @@ ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule
   }
 }
 
+ViabilityTable::Window ViabilityTable::WindowOn(int32_t level) const {
+  const int32_t last = shape_.axes[window_axis_].last;
+  return {std::max(0, last - (top_level_ - level)), std::min(last, level - 1)};
+}
+
+ViabilityTable::Cells ViabilityTable::LevelCells(int32_t level) {
+  const size_t l = static_cast<size_t>(level - 1);
+  if (window_axis_ < 0) return {needs_.data() + l * shape_.cells, 0, shape_.cells};
+  const size_t block = shape_.axes[window_axis_].stride;
+  const Window window = windows_[l];
+  const size_t values =
+      window.high >= window.low ? static_cast<size_t>(window.high - window.low) + 1 : 0;
+  return {needs_.data() + level_base_[l], static_cast<size_t>(window.low) * block, values * block};
+}
+
 size_t ViabilityTable::BytesNeeded() const {
   if (hopeless_) return memory_detail::Footprint(sizeof(int16_t));
   const size_t levels = static_cast<size_t>(top_level_);
   if (shape_.cells > SIZE_MAX / 4 / levels / sizeof(int16_t)) return SIZE_MAX;
+  size_t entries = shape_.cells * levels;
+  size_t windows = 0;
+  if (window_axis_ >= 0) {
+    const size_t block = shape_.axes[window_axis_].stride;
+    entries = 0;
+    for (int32_t level = 1; level <= top_level_; ++level) {
+      const Window window = WindowOn(level);
+      if (window.high >= window.low)
+        entries += static_cast<size_t>(window.high - window.low + 1) * block;
+    }
+    windows = memory_detail::Footprint(levels * sizeof(Window)) +
+              memory_detail::Footprint(levels * sizeof(size_t));
+  }
   // The table, and the costs along a row while it is filled.
-  return memory_detail::Footprint(shape_.cells * levels * sizeof(int16_t)) +
+  return memory_detail::Footprint(entries * sizeof(int16_t)) + windows +
          memory_detail::Footprint(shape_.RowWidth() * sizeof(int32_t));
 }
 
 bool ViabilityTable::Build() {
   needs_.Free();
+  windows_.Free();
+  level_base_.Free();
   built_ = false;
   if (hopeless_) {
     if (!needs_.Resize(1)) return false;
@@ -76,19 +125,40 @@ bool ViabilityTable::Build() {
     return true;
   }
   if (BytesNeeded() == SIZE_MAX) return false;
-  const size_t entries = shape_.cells * static_cast<size_t>(top_level_);
+  const auto levels = static_cast<size_t>(top_level_);
+  size_t entries = shape_.cells * levels;
+  if (window_axis_ >= 0) {
+    if (!windows_.Reserve(levels) || !windows_.Resize(levels) || !level_base_.Reserve(levels) ||
+        !level_base_.Resize(levels)) {
+      windows_.Free();
+      level_base_.Free();
+      return false;
+    }
+    const size_t block = shape_.axes[window_axis_].stride;
+    entries = 0;
+    for (int32_t level = 1; level <= top_level_; ++level) {
+      const Window window = WindowOn(level);
+      windows_[static_cast<size_t>(level - 1)] = window;
+      level_base_[static_cast<size_t>(level - 1)] = entries;
+      if (window.high >= window.low)
+        entries += static_cast<size_t>(window.high - window.low + 1) * block;
+    }
+  }
   const size_t width = shape_.RowWidth();
   BudgetedArray<int32_t> cost(*needs_.budget());
   if (!needs_.Reserve(entries) || !needs_.Resize(entries) || !cost.Reserve(width) ||
       !cost.Resize(width)) {
     needs_.Free();
+    windows_.Free();
+    level_base_.Free();
     return false;
   }
   // Small tables fill faster than a second thread wakes.
   ThreadPair pair(shape_.cells >= kCellsForTwoThreads);
   for (int32_t level = top_level_; level >= 1; --level) {
-    int16_t* here = needs_.data() + static_cast<size_t>(level - 1) * shape_.cells;
-    FillLevel(level, here, level == top_level_ ? nullptr : here + shape_.cells, cost.data(), pair);
+    FillLevel(level, LevelCells(level),
+              level == top_level_ ? Cells{nullptr, 0, 0} : LevelCells(level + 1), cost.data(),
+              pair);
   }
   lookup_axes_ = shape_.axis_count;
   level_stride_ = shape_.cells;
@@ -105,15 +175,16 @@ bool ViabilityTable::Build() {
 // others it goes slice by slice from the axis's end down. Each step splits
 // into halves, of the rows or of the blocks along the axes above (or of
 // each slice, when there is one block), that touch no cell of each other.
-void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* above, int32_t* cost,
+void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* cost,
                                ThreadPair& pair) const {
-  const LevelGain* gain = above != nullptr ? &schedule_.Reaching(level + 1) : nullptr;
+  if (here.count == 0) return;
+  const LevelGain* gain = level < top_level_ ? &schedule_.Reaching(level + 1) : nullptr;
   const TableShape::Raises& raises = shape_.raises[gain != nullptr && gain->secondary != 0];
   const std::array<TableShape::Axis, kStatCount>& axes = shape_.axes;
   const int axis_count = shape_.axis_count;
   const int32_t last = axis_count > 0 ? axes[0].last : 0;  // of a row
   const size_t width = static_cast<size_t>(last) + 1;
-  const size_t rows = shape_.cells / width;
+  const size_t rows = here.count / width;
   // Buying along a row from offset o up to j costs cost[j] - cost[o].
   cost[0] = 0;
   for (int32_t o = 0; o < last; ++o) {
@@ -123,9 +194,9 @@ void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* abov
   pair.Run([&](int half) {
     const size_t first_row = rows * static_cast<size_t>(half) / 2;
     const size_t end_row = rows * static_cast<size_t>(half + 1) / 2;
-    AxisOffsets offset(shape_, 1, first_row * width);
+    AxisOffsets offset(shape_, 1, here.first + first_row * width);
     for (size_t row = first_row * width; row < end_row * width; row += width, offset.Up()) {
-      int16_t* out = here + row;
+      int16_t* out = here.at + row;
       const uint32_t open = offset.Open();  // axes 1.. still below their targets
 
       std::fill(out, out + width, static_cast<int16_t>(kUnreachable));
@@ -141,12 +212,15 @@ void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* abov
         }
       } else {
         for (int r = 0; r < raises.count; ++r) {
-          size_t next = row;
+          size_t next = here.first + row;
           for (uint32_t bits = raises.masks[r] & open; bits != 0; bits &= bits - 1) {
             next += axes[std::countr_zero(bits)].stride;
           }
+          // Outside the level above's cells no plan meets the targets.
+          if (next < above.first || next - above.first >= above.count) continue;
+          next -= above.first;
           // Raising axis 0 moves one cell along the row, except at the target.
-          const int16_t* from = above + next + (raises.masks[r] & 1);
+          const int16_t* from = above.at + next + (raises.masks[r] & 1);
           const size_t shifted = (raises.masks[r] & 1) != 0 ? width - 1 : width;
           const int32_t points = gain->points;
           auto take = [points](int16_t& best, int32_t after) {
@@ -154,7 +228,7 @@ void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* abov
             best = static_cast<int16_t>(std::min<int32_t>(best, need));
           };
           for (size_t o = 0; o < shifted; ++o) take(out[o], from[o]);
-          if (shifted < width) take(out[last], above[next + last]);
+          if (shifted < width) take(out[last], above.at[next + last]);
         }
       }
       int32_t best = kUnreachable;  // the least need plus cost at or after o
@@ -170,7 +244,7 @@ void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* abov
     const TableShape::Axis& axis = axes[i];
     const size_t slice = axis.stride;  // cells with one value of the axis, in a block
     const size_t block = slice * (static_cast<size_t>(axis.last) + 1);
-    const size_t blocks = shape_.cells / block;
+    const size_t blocks = here.count / block;
     pair.Run([&](int half) {
       const auto part = [half](size_t count, size_t* from, size_t* to) {
         *from = count * static_cast<size_t>(half) / 2;
@@ -188,7 +262,7 @@ void ViabilityTable::FillLevel(int32_t level, int16_t* here, const int16_t* abov
       for (size_t b = first_block; b < end_block; ++b) {
         for (int32_t x = axis.last - 1; x >= 0; --x) {
           const int32_t price = PointPrice(axis.start + x, level, axis.base_cost);
-          int16_t* to = here + b * block + static_cast<size_t>(x) * slice;
+          int16_t* to = here.at + b * block + static_cast<size_t>(x) * slice;
           const int16_t* from = to + slice;
           for (size_t c = first_cell; c < end_cell; ++c) {
             to[c] = static_cast<int16_t>(std::min({int32_t{to[c]}, from[c] + price, kUnreachable}));

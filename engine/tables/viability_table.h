@@ -81,11 +81,21 @@ class ViabilityTable {
   // can still meet the covered targets; kUnreachable when none suffice.
   int32_t Need(int32_t level, const ValueVector& values) const {
     GROWTH_CHECK(built_ && level >= 1 && level <= top_level_);
-    size_t at = static_cast<size_t>(level - 1) * level_stride_;
+    const size_t l = static_cast<size_t>(level - 1);
+    size_t at = level_base_.empty() ? l * level_stride_ : level_base_[l];
     for (int i = 0; i < lookup_axes_; ++i) {
       const TableShape::Axis& axis = shape_.axes[i];
       GROWTH_CHECK(values[axis.stat] >= axis.start);
-      at += static_cast<size_t>(std::min(values[axis.stat] - axis.start, axis.last)) * axis.stride;
+      int32_t offset = std::min(values[axis.stat] - axis.start, axis.last);
+      if (i == window_axis_) {
+        // Below the window no plan gets the stat to its target in time;
+        // above it no plan has got yet.
+        const Window window = windows_[l];
+        if (offset < window.low) return kUnreachable;
+        GROWTH_CHECK(offset <= window.high);
+        offset = std::min(offset, window.high) - window.low;
+      }
+      at += static_cast<size_t>(offset) * axis.stride;
     }
     return needs_[at];
   }
@@ -103,6 +113,7 @@ class ViabilityTable {
     size_t stride = 0;
   };
   StatLookup LookupOf(int stat) const {
+    GROWTH_CHECK(window_axis_ < 0);
     for (int i = 0; i < lookup_axes_; ++i) {
       const TableShape::Axis& axis = shape_.axes[i];
       if (axis.stat == stat) return {axis.start, axis.last, axis.stride};
@@ -115,8 +126,21 @@ class ViabilityTable {
   }
 
  private:
-  void FillLevel(int32_t level, int16_t* here, const int16_t* above, int32_t* cost,
-                 ThreadPair& pair) const;
+  // The cells of a level: `count` from flat index `first` of the shape.
+  struct Cells {
+    int16_t* at;
+    size_t first;
+    size_t count;
+  };
+  void FillLevel(int32_t level, Cells here, Cells above, int32_t* cost, ThreadPair& pair) const;
+  Cells LevelCells(int32_t level);
+  // The offsets along the window's axis that hold plans on `level`, both
+  // within the axis; none when `low` is above `high`.
+  struct Window {
+    int32_t low = 0;
+    int32_t high = -1;
+  };
+  Window WindowOn(int32_t level) const;
 
   const LevelSchedule& schedule_;
   const int32_t top_level_;
@@ -132,6 +156,16 @@ class ViabilityTable {
   bool built_ = false;
   int lookup_axes_ = 0;
   size_t level_stride_ = 0;
+
+  // A targeted stat no point is bought for rises by one at most with each
+  // level-up, so on each level only a window of its values holds plans
+  // that still meet its target: none below the target less the level-ups
+  // left, none above the start plus the level-ups made. Its axis goes last,
+  // and each level keeps only the blocks of its window (levels past the
+  // first then start at level_base_).
+  int window_axis_ = -1;
+  BudgetedArray<Window> windows_;
+  BudgetedArray<size_t> level_base_;
   BudgetedArray<int16_t> needs_;
 };
 

@@ -53,6 +53,38 @@ TEST(ViabilityTableTest, AcceptsExactlyTheStatesWithARecordBelow) {
   EXPECT_GT(rejected, 0);
 }
 
+// A stat no point is bought for, given a target for the table alone: the
+// table accepts exactly the states of the run that buys none of it from
+// which some record ends with the stat at the target or above. Its values
+// are kept apart in the enumeration, and the table keeps only a window of
+// them on each level, which this holds against every state.
+TEST(ViabilityTableTest, AStatNeverBoughtIsMetExactlyWhereLevelUpsStillReachIt) {
+  int64_t checked = 0;
+  for (const PlanSettings& settings : RandomRuns(41, 1, 1, 11, 2)) {
+    const auto schedule = std::make_unique<LevelSchedule>(settings.level_cap, settings.bonus_rate);
+    const StatArray& start = TypeRecordOf(settings.type).start_values;
+    for (int u = 0; u < kStatCount; ++u) {
+      if (Targeted(start[u], settings.targets[u])) continue;
+      const Enumeration enumeration(settings, u, u);
+      for (int32_t v = enumeration.highest(); v <= enumeration.highest() + 1; ++v) {
+        if (v <= start[u]) continue;
+        PlanSettings raised = settings;
+        raised.targets[u] = v;
+        MemoryBudget budget(size_t{1} << 28);
+        ViabilityTable table(raised, *schedule, ViabilityTable::kEveryStat, budget, 0, 1u << u);
+        ASSERT_TRUE(table.Build());
+        for (const auto& [key, highest] : enumeration.states()) {
+          ASSERT_EQ(table.Viable(enumeration.StateOf(key)), highest >= v)
+              << "type " << settings.type << " cap " << settings.level_cap << " stat " << u
+              << " at " << v << " level " << key[0];
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST(ViabilityTableTest, TablesOverFewerStatsNeverRejectWhatTheExactOneAccepts) {
   for (const PlanSettings& settings : RandomRuns(29, 3, 1, 8, 3)) {
     const auto schedule = std::make_unique<LevelSchedule>(settings.level_cap, settings.bonus_rate);
