@@ -202,15 +202,39 @@ bool HighestUnbought(const PlanSettings& settings, const LevelSchedule& schedule
     *highest = -1;  // some target lies past every plan's reach
     return true;
   }
-  // Never bought: level-ups alone raise it, by one at most each. The
-  // narrow axes go first, as for the reach (no points are spent on the
-  // stat, so none show an end reached for sure).
-  const int32_t bound = RunValueCeiling(settings, schedule, stat);
+  // Never bought: only level-ups along lines that raise it do, by one at
+  // most each. A pass from below (narrow axes, as for the reach: no points
+  // are spent on the stat, so none show an end reached for sure) settles an
+  // answer below its end; one from above, over the whole axis but following
+  // only the states that level-ups can still bring to a floor, settles an
+  // answer at or above it, and costs in proportion to the values from the
+  // floor up. After the narrowest pass from below, the cheaper of the next
+  // two goes first, the floor falling by twice as many values each time;
+  // passes from above stop once their table does not fit.
+  const int32_t start = TypeRecordOf(settings.type).start_values[stat];
+  const int32_t bound =
+      start + RisesOf(settings, schedule, stat, 2, std::max(settings.level_cap, 1));
   const Passes passes(settings, stat, bound);
-  for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
-    ends[stat] = end;
-    if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest, true)) return false;
-    if (*highest < end || end == bound) return true;
+  StatArray whole = ends;
+  whole[stat] = bound;
+  bool from_above = PassBytes(settings, whole, stat) <= budget.limit() - budget.used();
+  int32_t end = passes.NextEnd(0);
+  int32_t above = 1;  // values from the next floor to the bound
+  for (bool first = true;; first = false) {
+    const int32_t floor = std::max(start, bound - above + 1);
+    if (first || !from_above || end - start <= bound - floor) {
+      ends[stat] = end;
+      if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest, true)) return false;
+      if (*highest < end || end == bound) return true;
+      end = passes.NextEnd(end);
+    } else {
+      if (!HighestOnTheCap(settings, schedule, whole, stat, budget, *highest, true, false, nullptr,
+                           floor)) {
+        return false;
+      }
+      if (*highest >= floor || floor == start) return true;
+      above *= 2;
+    }
   }
 }
 

@@ -287,12 +287,47 @@ void DropUnviable(const TableShape& shape, const ViabilityTable& viable, int32_t
   }
 }
 
+// Empties every cell of `here` whose offset along `axis` lies below `low`.
+void DropBelow(const TableShape& shape, int axis, int32_t low, LevelCells& here) {
+  if (low <= 0) return;
+  const size_t width = shape.RowWidth();
+  for (size_t r = here.NextLive(0); r < here.rows; r = here.NextLive(r + 1)) {
+    if (axis > 0) {
+      if (AxisOffsets(shape, axis, r * width)[axis] < low) here.MarkDead(r);
+      continue;
+    }
+    RowSpan& span = here.spans[r];
+    if (span.end <= low) {
+      here.MarkDead(r);
+    } else {
+      span.begin = std::max(span.begin, static_cast<uint16_t>(low));
+    }
+  }
+}
+
 }  // namespace
+
+int32_t RisesOf(const PlanSettings& settings, const LevelSchedule& schedule, int stat, int32_t from,
+                int32_t to) {
+  const OpenLines open = OpenLinesOf(settings.type);
+  int32_t rises = 0;
+  for (int32_t level = std::max(from, 2); level <= to; ++level) {
+    const bool rollover = schedule.Reaching(level).secondary != 0;
+    for (int l = 0; l < open.count; ++l) {
+      const RaisedStats raised = RaisedBy(LineRecordOf(open.codes[l]), rollover);
+      if (raised.primary == stat || raised.secondary == stat) {
+        ++rises;
+        break;
+      }
+    }
+  }
+  return rises;
+}
 
 // Two levels of the table, of its row spans and of its live rows, and the
 // costs along a row, in 32 and 16 bits.
-size_t PassBytes(const PlanSettings& settings, const StatArray& ends) {
-  const TableShape shape(settings.type, ends);
+size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer) {
+  const TableShape shape(settings.type, ends, -1, outer);
   const size_t kept = settings.level_cap > 1 ? 2 : 1;
   if (shape.cells > SIZE_MAX / 4 / kept) return SIZE_MAX;
   const size_t rows = shape.cells / shape.RowWidth();
@@ -305,12 +340,23 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends) {
 
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought, bool least, const ViabilityTable* viable) {
-  const TableShape shape(settings.type, ends, least ? stat : -1);
+                     bool unbought, bool least, const ViabilityTable* viable, int32_t at_least) {
+  // An unbought stat's axis goes last, so that the values a floor leaves
+  // are whole blocks of cells.
+  const int outer = unbought ? stat : -1;
+  const TableShape shape(settings.type, ends, least ? stat : -1, outer);
   const int unbought_axis = unbought ? shape.AxisOf(stat) : -1;
   const int32_t top = std::max(settings.level_cap, 1);
   const size_t kept = top > 1 ? 2 : 1;
-  if (PassBytes(settings, ends) > budget.limit() - budget.used()) return false;
+  if (PassBytes(settings, ends, outer) > budget.limit() - budget.used()) return false;
+  // With a floor on an unbought stat, a state whose value no level-ups left
+  // can bring up to it is dropped as soon as it is reached.
+  const bool floored = unbought_axis >= 0 && at_least > shape.axes[unbought_axis].start;
+  auto drop_below_floor = [&](int32_t level, LevelCells& cells) {
+    if (!floored) return;
+    const int32_t rises_left = RisesOf(settings, schedule, stat, level + 1, top);
+    DropBelow(shape, unbought_axis, at_least - shape.axes[unbought_axis].start - rises_left, cells);
+  };
   BudgetedArray<int16_t> most(budget);
   BudgetedArray<int32_t> cost(budget);
   BudgetedArray<int16_t> narrow_cost(budget);
@@ -336,6 +382,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   here->Widen(0, width, 0, 1);
   here->cells[0] = 0;  // the start: every value at its start, no points
   Reached reached = ReachedBy(shape, schedule, 1, unbought_axis);
+  drop_below_floor(1, *here);
   Buy(shape, 1, 0, reached, *here, cost.data(), narrow_cost.data(), unbought_axis);
   if (viable != nullptr) DropUnviable(shape, *viable, 1, *here);
   for (int32_t level = 2; level <= top; ++level) {
@@ -344,6 +391,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     reached = ReachedBy(shape, schedule, level, unbought_axis);
     here->Clear();
     LevelUp(shape, schedule.Reaching(level), below, *here);
+    drop_below_floor(level, *here);
     Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, *here,
         cost.data(), narrow_cost.data(), unbought_axis);
     if (viable != nullptr) DropUnviable(shape, *viable, level, *here);

@@ -22,8 +22,16 @@
 
 namespace growth {
 
-// The bytes a pass over a table with `ends` takes; SIZE_MAX past any memory.
-size_t PassBytes(const PlanSettings& settings, const StatArray& ends);
+// The bytes a pass over a table with `ends` takes, the axis of stat `outer`
+// (-1 for none) last; SIZE_MAX past any memory.
+size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer = -1);
+
+// How many of the level-ups that reach levels `from` to `to` can raise stat
+// `stat`: all of them when it is some open line's primary stat, else those
+// with a rollover when it is some open line's secondary stat, else none.
+// No value of a stat no point is bought for rises by more over them.
+int32_t RisesOf(const PlanSettings& settings, const LevelSchedule& schedule, int stat, int32_t from,
+                int32_t to);
 
 // The highest value of `stat` among the states some plan reaches on the cap
 // with every other stat at or above its entry in `ends` (those above their
@@ -35,11 +43,13 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends);
 // point of `stat` is bought: only level-ups raise it. With `least`, the
 // lowest value of `stat` at or above its target instead. With `viable`, the
 // states it rejects are dropped on the way: the answer is the same, found
-// over fewer cells.
+// over fewer cells. With `unbought` and `at_least`, only values of `stat`
+// at or above `at_least` are looked for (-1 when none is reached): the
+// states from which level-ups cannot bring it there are dropped.
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
                      bool unbought = false, bool least = false,
-                     const ViabilityTable* viable = nullptr);
+                     const ViabilityTable* viable = nullptr, int32_t at_least = -1);
 
 }  // namespace growth
 
