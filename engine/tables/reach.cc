@@ -146,17 +146,20 @@ class Passes {
 ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
                                  int32_t bound, const ViabilityTable* viable = nullptr) {
+  // One pass over the targets alone tells at once when no plan meets them.
+  if (most_kept == kKeptUnasked) {
+    if (!MostPointsKept(settings, schedule, budget, &most_kept)) {
+      most_kept = -1;  // not known
+    } else if (most_kept < 0) {
+      return ReachResult::Outcome::kNoPlan;
+    }
+  }
   if (bound < 0) {
     const ReachResult::Outcome outcome = BoundOfStat(settings, schedule, k, budget, &bound);
     if (outcome != ReachResult::Outcome::kFound) return outcome;
   }
   Passes passes(settings, k, bound);
-  if (passes.Narrow()) {
-    if (most_kept == kKeptUnasked && !MostPointsKept(settings, schedule, budget, &most_kept)) {
-      most_kept = -1;
-    }
-    passes.KnowMostKept(settings, k, most_kept);
-  }
+  if (passes.Narrow()) passes.KnowMostKept(settings, k, most_kept);
   for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
     if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, end), k, budget, *highest,
                          false, false, viable)) {
@@ -286,6 +289,10 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   int32_t most_kept = -1;
   const bool kept_known = MostPointsKept(settings, schedule, budget, &most_kept);
   if (!kept_known) most_kept = -1;
+  if (kept_known && most_kept < 0) {
+    reach.outcome = ReachResult::Outcome::kNoPlan;
+    return reach;
+  }
   // A stat's tables that do not fit leave the answer untold, unless no plan
   // meets the targets at all: then that is the answer, whatever the stats.
   // Without the pass above to say so, the run's own search under what
