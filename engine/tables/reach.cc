@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/search/plan_limits.h"
 #include "engine/tables/reach_pass.h"
@@ -39,6 +40,10 @@ namespace {
 // The passes drop the states no plan through which meets the targets when
 // a plan that meets them keeps at most this share of the points granted.
 constexpr int64_t kSpareShare = 8;
+
+// The passes of the short search for any record under the tables that fit,
+// before the pass over the targets: a few tenths of a second at most.
+constexpr uint64_t kQuickPasses = uint64_t{1} << 26;
 
 // `most_kept` is the most points a plan that meets every target keeps on the
 // cap, -1 when not known, or kKeptUnasked to have it worked out if needed.
@@ -145,7 +150,7 @@ class Passes {
 // `bound` is an upper bound on the answer, or -1 to have it worked out.
 ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
-                                 int32_t bound, const ViabilityTable* viable = nullptr) {
+                                 int32_t bound, const Viability* viable = nullptr) {
   // One pass over the targets alone tells at once when no plan meets them.
   if (most_kept == kKeptUnasked) {
     if (!MostPointsKept(settings, schedule, budget, &most_kept)) {
@@ -285,6 +290,28 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   std::array<bool, kStatCount> done{};
   std::atomic<int> next{0};
   std::atomic<bool> no_plan{false};
+  // The tables over the targets that fit a quarter of the room (the exact
+  // one where it fits), built once. One of them rejecting the start, or a
+  // short search under them ending without a record, shows that no plan
+  // meets the targets, often in a moment where the pass below would take
+  // seconds; and where the targets take nearly all the points, the passes
+  // drop every state they reject.
+  MemoryBudget filter_room(std::min(budget.limit() - budget.used(), budget.limit() / 4));
+  std::optional<Viability> filter(std::in_place, settings, schedule, filter_room);
+  // Its room is held against the budget while it lives (within what was
+  // left, so always granted).
+  struct Held {
+    MemoryBudget& budget;
+    size_t bytes;
+    ~Held() { budget.Refund(bytes); }
+  } held{budget, filter_room.used()};
+  budget.Charge(held.bytes);
+  if (!filter->Viable(StartingState(TypeRecordOf(settings.type))) ||
+      (!filter->exact() &&
+       FindAnyRecordUnder(settings, *filter, kQuickPasses) == AnyRecord::kNone)) {
+    reach.outcome = ReachResult::Outcome::kNoPlan;
+    return reach;
+  }
   // Worked out once for every stat; a cheap pass, over the targets alone.
   int32_t most_kept = -1;
   const bool kept_known = MostPointsKept(settings, schedule, budget, &most_kept);
@@ -292,6 +319,15 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   if (kept_known && most_kept < 0) {
     reach.outcome = ReachResult::Outcome::kNoPlan;
     return reach;
+  }
+  // With points to spare few states are dropped, and asking costs more than
+  // it saves; the room goes back to the passes.
+  const Viability* viable = &*filter;
+  if (most_kept < 0 ||
+      int64_t{most_kept} * kSpareShare > PointsGrantedUpTo(std::max(settings.level_cap, 1))) {
+    filter.reset();
+    budget.Refund(std::exchange(held.bytes, 0));
+    viable = nullptr;
   }
   // A stat's tables that do not fit leave the answer untold, unless no plan
   // meets the targets at all: then that is the answer, whatever the stats.
@@ -315,19 +351,6 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
       bounds[k] = -1;  // left to the stat's own turn
     } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
       return untold();
-    }
-  }
-  // Where the targets take nearly all the points, most states the passes
-  // reach can no longer meet them; the exact viability table, where it
-  // fits a quarter of the room, lets every pass drop those. With points to
-  // spare few are dropped, and asking costs more than it saves.
-  std::optional<ViabilityTable> exact;
-  const ViabilityTable* viable = nullptr;
-  if (most_kept >= 0 &&
-      int64_t{most_kept} * kSpareShare <= PointsGrantedUpTo(std::max(settings.level_cap, 1))) {
-    exact.emplace(settings, schedule, ViabilityTable::kEveryStat, budget);
-    if (exact->BytesNeeded() <= (budget.limit() - budget.used()) / 4 && exact->Build()) {
-      viable = &*exact;
     }
   }
   const size_t share = (budget.limit() - budget.used()) / 2;

@@ -245,34 +245,54 @@ void Buy(const TableShape& shape, int32_t level, int32_t most, const Reached& re
 }
 
 // Empties every cell of `here` on `level` whose points fall short of the
-// need `viable` gives it: no plan from such a state meets every target, so
-// none leads to the cells on the cap that the passes read. Where the
-// targets take most of the points, plans that spent too much or too little
-// on the way are many, and the rows left are few.
-void DropUnviable(const TableShape& shape, const ViabilityTable& viable, int32_t level,
+// need some table of `viable` gives it: no plan from such a state meets
+// every target, so none leads to the cells on the cap that the passes read.
+// Where the targets take most of the points, plans that spent too much or
+// too little on the way are many, and the rows left are few.
+void DropUnviable(const TableShape& shape, const Viability& viable, int32_t level,
                   LevelCells& here) {
-  std::array<ViabilityTable::StatLookup, kStatCount> lookup{};
-  for (int i = 0; i < shape.axis_count; ++i) lookup[i] = viable.LookupOf(shape.axes[i].stat);
-  // An axis's offset, as the table's: the two start at the stat's starting
-  // value, and the table counts values past its end as the end.
-  auto at = [&](int i, int32_t offset) {
-    return static_cast<size_t>(
-               std::min(shape.axes[i].start + offset - lookup[i].start, lookup[i].last)) *
-           lookup[i].stride;
+  // Per table, the needs of the level and how each axis's offset moves a
+  // lookup: the two start at the stat's starting value, and a table counts
+  // values past its end as the end.
+  struct Lookup {
+    const int16_t* needs;
+    std::array<ViabilityTable::StatLookup, kStatCount> axes;
+    size_t At(const TableShape& shape, int i, int32_t offset) const {
+      return static_cast<size_t>(
+                 std::min(shape.axes[i].start + offset - axes[i].start, axes[i].last)) *
+             axes[i].stride;
+    }
   };
-  const int16_t* needs = viable.LevelNeeds(level);
+  const int tables = viable.table_count();
+  std::array<Lookup, Viability::kMostTables> lookups{};
+  for (int t = 0; t < tables; ++t) {
+    const ViabilityTable& table = viable.table(t);
+    lookups[t].needs = table.LevelNeeds(level);
+    for (int i = 0; i < shape.axis_count; ++i) {
+      lookups[t].axes[i] = table.LookupOf(shape.axes[i].stat);
+    }
+  }
   const size_t width = shape.RowWidth();
+  std::array<size_t, Viability::kMostTables> base{};
   for (size_t r = here.NextLive(0); r < here.rows; r = here.NextLive(r + 1)) {
     const AxisOffsets offset(shape, 1, r * width);
-    size_t base = 0;
-    for (int i = 1; i < shape.axis_count; ++i) base += at(i, offset[i]);
+    for (int t = 0; t < tables; ++t) {
+      base[t] = 0;
+      for (int i = 1; i < shape.axis_count; ++i) base[t] += lookups[t].At(shape, i, offset[i]);
+    }
     int16_t* cells = here.cells + r * width;
     const RowSpan span = here.spans[r];
     size_t first = span.end;
     size_t end = span.begin;
     for (size_t o = span.begin; o < span.end; ++o) {
       if (cells[o] < 0) continue;
-      if (cells[o] < needs[base + (shape.axis_count > 0 ? at(0, static_cast<int32_t>(o)) : 0)]) {
+      bool short_of_some = false;
+      for (int t = 0; t < tables && !short_of_some; ++t) {
+        const size_t along =
+            shape.axis_count > 0 ? lookups[t].At(shape, 0, static_cast<int32_t>(o)) : 0;
+        short_of_some = cells[o] < lookups[t].needs[base[t] + along];
+      }
+      if (short_of_some) {
         cells[o] = -1;
         continue;
       }
@@ -340,7 +360,7 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer)
 
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought, bool least, const ViabilityTable* viable, int32_t at_least) {
+                     bool unbought, bool least, const Viability* viable, int32_t at_least) {
   // An unbought stat's axis goes last, so that the values a floor leaves
   // are whole blocks of cells.
   const int outer = unbought ? stat : -1;

@@ -5,8 +5,8 @@
 // each read off the cap of such passes.
 //
 // Callers guarantee: the schedule comes from the same settings; the budget
-// outlives the call; a viability table given is the exact one of the same
-// settings, built. A pass charges its two levels to the budget and frees
+// outlives the call; a viability filter given is built for the same
+// settings. A pass charges its two levels to the budget and frees
 // them before returning; nothing throws.
 #ifndef GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
 #define GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
@@ -18,7 +18,7 @@
 #include "data/tables.h"
 #include "engine/plan_settings.h"
 #include "engine/search/level_schedule.h"
-#include "engine/tables/viability_table.h"
+#include "engine/tables/viability.h"
 
 namespace growth {
 
@@ -42,14 +42,14 @@ int32_t RisesOf(const PlanSettings& settings, const LevelSchedule& schedule, int
 // plan keeps on the cap with every value at its end. With `unbought`, no
 // point of `stat` is bought: only level-ups raise it. With `least`, the
 // lowest value of `stat` at or above its target instead. With `viable`, the
-// states it rejects are dropped on the way: the answer is the same, found
-// over fewer cells. With `unbought` and `at_least`, only values of `stat`
+// states one of its tables rejects are dropped on the way: the answer is
+// the same, found over fewer cells. With `unbought` and `at_least`, only values of `stat`
 // at or above `at_least` are looked for (-1 when none is reached): the
 // states from which level-ups cannot bring it there are dropped.
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought = false, bool least = false,
-                     const ViabilityTable* viable = nullptr, int32_t at_least = -1);
+                     bool unbought = false, bool least = false, const Viability* viable = nullptr,
+                     int32_t at_least = -1);
 
 }  // namespace growth
 

@@ -110,7 +110,12 @@ AnyRecord FindAnyRecord(const PlanSettings& settings, const LevelSchedule& sched
   // costs more than the dead states they would spare.
   MemoryBudget share(std::min(budget.limit() - budget.used(), budget.limit() / 4));
   const Viability viability(settings, schedule, share);
-  FirstRecord sink(settings.targets, kPartlyFilteredPasses);
+  return FindAnyRecordUnder(settings, viability, kPartlyFilteredPasses);
+}
+
+AnyRecord FindAnyRecordUnder(const PlanSettings& settings, const Viability& viability,
+                             uint64_t passes) {
+  FirstRecord sink(settings.targets, passes);
   // Without a table the search prunes by its own target bound.
   const SearchOptions options = viability.table_count() > 0 || viability.exact()
                                     ? SearchOptions{.filter = &viability}

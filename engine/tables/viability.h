@@ -40,6 +40,12 @@ class Viability final : public StateFilter {
 
   bool exact() const { return exact_; }
   int table_count() const { return count_; }
+  // Table `i`, 0 <= i < table_count().
+  const ViabilityTable& table(int i) const { return *tables_[i]; }
+
+  // No held table covers a subset of another's stats, and no more than 35
+  // subsets of seven stats can avoid containing one another.
+  static constexpr int kMostTables = 35;
 
   bool Viable(const PlanState& state) const override {
     for (int i = 0; i < count_; ++i) {
@@ -49,10 +55,6 @@ class Viability final : public StateFilter {
   }
 
  private:
-  // No held table covers a subset of another's stats, and no more than 35
-  // subsets of seven stats can avoid containing one another.
-  static constexpr int kMostTables = 35;
-
   // Keeps the table over `stats` if it fits what is left of the budget.
   void TryTable(const PlanSettings& settings, const LevelSchedule& schedule, uint32_t stats,
                 MemoryBudget& budget, int32_t points_kept, uint32_t unbuyable, AtMost at_most);
@@ -79,6 +81,10 @@ inline constexpr uint64_t kPartlyFilteredPasses = uint64_t{1} << 27;
 enum class AnyRecord { kSome, kNone, kUntold };
 AnyRecord FindAnyRecord(const PlanSettings& settings, const LevelSchedule& schedule,
                         MemoryBudget& budget);
+// The same under `viability`, built for the same settings, for up to
+// `passes` passes.
+AnyRecord FindAnyRecordUnder(const PlanSettings& settings, const Viability& viability,
+                             uint64_t passes);
 
 }  // namespace growth
 
