@@ -151,20 +151,23 @@ class Passes {
 ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
                                  int32_t bound, const Viability* viable = nullptr) {
-  // One pass over the targets alone tells at once when no plan meets them.
-  if (most_kept == kKeptUnasked) {
-    if (!MostPointsKept(settings, schedule, budget, &most_kept)) {
-      most_kept = -1;  // not known
-    } else if (most_kept < 0) {
-      return ReachResult::Outcome::kNoPlan;
-    }
-  }
   if (bound < 0) {
     const ReachResult::Outcome outcome = BoundOfStat(settings, schedule, k, budget, &bound);
     if (outcome != ReachResult::Outcome::kFound) return outcome;
   }
   Passes passes(settings, k, bound);
-  if (passes.Narrow()) passes.KnowMostKept(settings, k, most_kept);
+  if (passes.Narrow()) {
+    // One pass over the targets alone; it also tells at once when no plan
+    // meets them.
+    if (most_kept == kKeptUnasked) {
+      if (!MostPointsKept(settings, schedule, budget, &most_kept)) {
+        most_kept = -1;  // not known
+      } else if (most_kept < 0) {
+        return ReachResult::Outcome::kNoPlan;
+      }
+    }
+    passes.KnowMostKept(settings, k, most_kept);
+  }
   for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
     if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, end), k, budget, *highest,
                          false, false, viable)) {
