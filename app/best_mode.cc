@@ -10,6 +10,7 @@
 #include "app/mode_support.h"
 #include "app/run_modes.h"
 #include "engine/best/best_plan_finder.h"
+#include "engine/tables/viability.h"
 #include "engine/tables/viability_table.h"
 #include "report/result_writer.h"
 #include "report/stop_deferral.h"
@@ -24,11 +25,13 @@ namespace {
 // room it takes: where it needs more than the pruning budget but at most
 // seven eighths of the mode's, it takes what it needs, and the rest of the
 // work what is left.
-size_t BestPlanPruningBytes(const PlanSettings& settings) {
+size_t ExactTableBytes(const PlanSettings& settings) {
   const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
   MemoryBudget unused(0);
-  const ViabilityTable exact(settings, schedule, ViabilityTable::kEveryStat, unused);
-  const size_t needed = exact.BytesNeeded();
+  return ViabilityTable(settings, schedule, ViabilityTable::kEveryStat, unused).BytesNeeded();
+}
+size_t BestPlanPruningBytes(const PlanSettings& settings) {
+  const size_t needed = ExactTableBytes(settings);
   if (needed == SIZE_MAX || needed <= PruningBudget() || needed > ExplicitBudget() / 8 * 7) {
     return PruningBudget();
   }
@@ -44,6 +47,13 @@ int WriteBest(const RunSettings& settings) {
   AnswerStatusScope status(settings.show_progress, maximize ? "--max" : "--min");
   std::optional<BestPlanAnswer> found = FindBestPlansByRaisedTargets(
       settings, settings.goal_value, maximize, count, ExplicitBudget(), status.progress());
+  // Where the exact table does not fit even the share it may take, ranking
+  // can take long, or run out of room, on a question no plan meets at all;
+  // the tables that fit and a short search under them often tell at once.
+  if (!found.has_value() && ExactTableBytes(settings) > BestPlanPruningBytes(settings) &&
+      ShownNoPlan(settings, ExplicitBudget(), kQuickRecordPasses)) {
+    found.emplace();
+  }
   if (!found.has_value()) {
     // With the exact table taking most of the room, the rest may still run
     // short where the usual shares would not: those are tried after.
@@ -59,6 +69,12 @@ int WriteBest(const RunSettings& settings) {
         break;
       }
     }
+  }
+  // Run out of room with no plan meeting the targets at all, there was
+  // nothing to rank: no record, as with room enough.
+  if (found->outcome != BestPlanAnswer::Outcome::kFound &&
+      ShownNoPlan(settings, ExplicitBudget(), kPartlyFilteredPasses)) {
+    found.emplace();
   }
   status.End();
   const BestPlanAnswer& best = *found;

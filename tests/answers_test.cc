@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,12 @@ TEST_F(AnswersTest, MemoryReplacesTheBuiltInBudgets) {
     EXPECT_EQ(cramped.err.rfind("growth-planner: ", 0), 0u) << cramped.err;
     EXPECT_EQ(std::count(cramped.err.begin(), cramped.err.end(), '\n'), 1) << cramped.err;
   }
+  // Short of room to rank, a question no plan meets has nothing to rank:
+  // no record and status 0, as with room (STAB 70 is past every plan).
+  const ProgramResult none = Run({"-c", "9", "-l", "20", "-s", "70", "-f", "18", "-a", "12",
+                                  "--max", "HP", "--memory", "16K", "-o", "none.txt"});
+  EXPECT_EQ(none.exit_status, 0) << none.err;
+  EXPECT_FALSE(std::ifstream(dir_.File("none.txt")).is_open());
   // An ordinary run does without its tables: the same records, only slower.
   ASSERT_EQ(Run({"-c", "9", "-l", "4", "-s", "7", "-o", "a.txt"}).exit_status, 0);
   ASSERT_EQ(Run({"-c", "9", "-l", "4", "-s", "7", "-o", "b.txt", "--memory", "1K"}).exit_status, 0);

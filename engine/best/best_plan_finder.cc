@@ -13,6 +13,7 @@
 #include "engine/best/goal_plans.h"
 #include "engine/states/state_graph.h"
 #include "engine/tables/gain_bound.h"
+#include "engine/tables/viability.h"
 
 namespace growth {
 namespace {
@@ -45,6 +46,12 @@ BestPlanAnswer Fold(const PlanSettings& settings, const StateFilter* exact, int 
 constexpr uint64_t kPartialBoundSteps = uint64_t{1} << 22;
 
 }  // namespace
+
+bool ShownNoPlan(const PlanSettings& settings, size_t bytes, uint64_t passes) {
+  const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
+  MemoryBudget budget(bytes);
+  return FindAnyRecord(settings, schedule, budget, passes) == AnyRecord::kNone;
+}
 
 std::optional<BestPlanAnswer> FindBestPlansByRaisedTargets(const PlanSettings& settings, int value,
                                                            bool maximize, int64_t count,

@@ -47,6 +47,11 @@ struct BestPlanAnswer {
   bool system_refused = false;
 };
 
+// Whether the viability tables that fit a quarter of `bytes` and a search
+// under them of at most `passes` passes show that no plan meets the
+// targets at all; the tables are freed before returning.
+bool ShownNoPlan(const PlanSettings& settings, size_t bytes, uint64_t passes);
+
 // The best plans by raised targets within `bytes`; nothing when the goal is
 // not one that method answers or its tables do not fit, and the ranking
 // below must answer instead.

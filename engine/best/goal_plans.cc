@@ -142,6 +142,15 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
                            bool maximize, int64_t count, MemoryBudget& budget,
                            std::vector<std::vector<int32_t>>* plans, AnswerProgress* progress) {
   if (!HandlesGoal(settings, value, maximize)) return GoalPlansOutcome::kNotHandled;
+  // Where the exact viability table does not fit the room at all (four or
+  // five wide targets), the passes below can take seconds to find that no
+  // plan meets the targets at all; the tables that fit and a short search
+  // under them often tell at once.
+  if (ViabilityTable(settings, schedule, ViabilityTable::kEveryStat, budget).BytesNeeded() >
+          budget.limit() - budget.used() &&
+      FindAnyRecord(settings, schedule, budget, kQuickRecordPasses) == AnyRecord::kNone) {
+    return GoalPlansOutcome::kFound;
+  }
   if (!maximize) return FindLeastPlans(settings, schedule, value, count, budget, plans, progress);
   const bool points = value == kValueCount;
   const bool unbought = !points && !Targeted(TypeRecordOf(settings.type).start_values[value],

@@ -41,10 +41,6 @@ namespace {
 // a plan that meets them keeps at most this share of the points granted.
 constexpr int64_t kSpareShare = 8;
 
-// The passes of the short search for any record under the tables that fit,
-// before the pass over the targets: a few tenths of a second at most.
-constexpr uint64_t kQuickPasses = uint64_t{1} << 26;
-
 // `most_kept` is the most points a plan that meets every target keeps on the
 // cap, -1 when not known, or kKeptUnasked to have it worked out if needed.
 constexpr int32_t kKeptUnasked = -2;
@@ -311,7 +307,7 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   budget.Charge(held.bytes);
   if (!filter->Viable(StartingState(TypeRecordOf(settings.type))) ||
       (!filter->exact() &&
-       FindAnyRecordUnder(settings, *filter, kQuickPasses) == AnyRecord::kNone)) {
+       FindAnyRecordUnder(settings, *filter, kQuickRecordPasses) == AnyRecord::kNone)) {
     reach.outcome = ReachResult::Outcome::kNoPlan;
     return reach;
   }

@@ -105,12 +105,12 @@ class FirstRecord final : public EndStateSink {
 }  // namespace
 
 AnyRecord FindAnyRecord(const PlanSettings& settings, const LevelSchedule& schedule,
-                        MemoryBudget& budget) {
+                        MemoryBudget& budget, uint64_t passes) {
   // A quarter of the room, as a run's pruning takes: filling more tables
   // costs more than the dead states they would spare.
   MemoryBudget share(std::min(budget.limit() - budget.used(), budget.limit() / 4));
   const Viability viability(settings, schedule, share);
-  return FindAnyRecordUnder(settings, viability, kPartlyFilteredPasses);
+  return FindAnyRecordUnder(settings, viability, passes);
 }
 
 AnyRecord FindAnyRecordUnder(const PlanSettings& settings, const Viability& viability,

@@ -70,17 +70,20 @@ class Viability final : public StateFilter {
 // let it into states with no record below, is given before its question is
 // left untold: about a second.
 inline constexpr uint64_t kPartlyFilteredPasses = uint64_t{1} << 27;
+// The passes of a short search for any record, to tell no plan at once
+// before slower work where it can: a few tenths of a second at most.
+inline constexpr uint64_t kQuickRecordPasses = uint64_t{1} << 26;
 
 // Whether any plan of the run meets every target, told by the run's own
 // search under the tables that fit a quarter of `budget` (charged to a
 // budget of their own within what is left of it, and freed before
 // returning), until its first record: kSome once one is met, kNone when the
-// search ends without one, kUntold past kPartlyFilteredPasses passes. Cheap
+// search ends without one, kUntold past `passes` passes. Cheap
 // where the tables prune well: a question whose own tables do not fit can
 // still be told to have no plan at all.
 enum class AnyRecord { kSome, kNone, kUntold };
 AnyRecord FindAnyRecord(const PlanSettings& settings, const LevelSchedule& schedule,
-                        MemoryBudget& budget);
+                        MemoryBudget& budget, uint64_t passes = kPartlyFilteredPasses);
 // The same under `viability`, built for the same settings, for up to
 // `passes` passes.
 AnyRecord FindAnyRecordUnder(const PlanSettings& settings, const Viability& viability,
