@@ -1,5 +1,7 @@
 #include "engine/search/level_schedule.h"
 
+#include "engine/search/game_rules.h"
+
 namespace growth {
 
 LevelSchedule::LevelSchedule(int32_t level_cap, int32_t bonus_rate)
@@ -16,6 +18,17 @@ LevelSchedule::LevelSchedule(int32_t level_cap, int32_t bonus_rate)
     levels_[level].rollovers_after =
         levels_[level + 1].rollovers_after + levels_[level + 1].gain.secondary;
   }
+}
+
+int32_t LevelSchedule::RisesAfter(int32_t type, int stat, int32_t level) const {
+  const OpenLines open = OpenLinesOf(type);
+  bool secondary = false;
+  for (int l = 0; l < open.count; ++l) {
+    const LineRecord& line = LineRecordOf(open.codes[l]);
+    if (line.primary == stat) return LevelUpsAfter(level);
+    secondary = secondary || line.secondary == stat;
+  }
+  return secondary ? RolloversAfter(level) : 0;
 }
 
 }  // namespace growth

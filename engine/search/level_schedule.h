@@ -39,6 +39,11 @@ class LevelSchedule {
   int32_t PointsAfter(int32_t level) const { return At(level).points_after; }
   // Secondary-stat rollovers among the level-ups above `level`.
   int32_t RolloversAfter(int32_t level) const { return At(level).rollovers_after; }
+  // How many of the level-ups above `level` can raise stat `stat` (0..6) of
+  // type `type`: every one where it is some open line's primary stat, the
+  // rollovers where it is only some line's secondary one, else none. A
+  // stat no point is bought for rises by no more over them.
+  int32_t RisesAfter(int32_t type, int stat, int32_t level) const;
 
  private:
   struct Level {

@@ -219,8 +219,7 @@ bool HighestUnbought(const PlanSettings& settings, const LevelSchedule& schedule
   // two goes first, the floor falling by twice as many values each time;
   // passes from above stop once their table does not fit.
   const int32_t start = TypeRecordOf(settings.type).start_values[stat];
-  const int32_t bound =
-      start + RisesOf(settings, schedule, stat, 2, std::max(settings.level_cap, 1));
+  const int32_t bound = start + schedule.RisesAfter(settings.type, stat, 1);
   const Passes passes(settings, stat, bound);
   StatArray whole = ends;
   whole[stat] = bound;

@@ -327,23 +327,6 @@ void DropBelow(const TableShape& shape, int axis, int32_t low, LevelCells& here)
 
 }  // namespace
 
-int32_t RisesOf(const PlanSettings& settings, const LevelSchedule& schedule, int stat, int32_t from,
-                int32_t to) {
-  const OpenLines open = OpenLinesOf(settings.type);
-  int32_t rises = 0;
-  for (int32_t level = std::max(from, 2); level <= to; ++level) {
-    const bool rollover = schedule.Reaching(level).secondary != 0;
-    for (int l = 0; l < open.count; ++l) {
-      const RaisedStats raised = RaisedBy(LineRecordOf(open.codes[l]), rollover);
-      if (raised.primary == stat || raised.secondary == stat) {
-        ++rises;
-        break;
-      }
-    }
-  }
-  return rises;
-}
-
 // Two levels of the table, of its row spans and of its live rows, and the
 // costs along a row, in 32 and 16 bits.
 size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer) {
@@ -374,7 +357,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   const bool floored = unbought_axis >= 0 && at_least > shape.axes[unbought_axis].start;
   auto drop_below_floor = [&](int32_t level, LevelCells& cells) {
     if (!floored) return;
-    const int32_t rises_left = RisesOf(settings, schedule, stat, level + 1, top);
+    const int32_t rises_left = schedule.RisesAfter(settings.type, stat, level);
     DropBelow(shape, unbought_axis, at_least - shape.axes[unbought_axis].start - rises_left, cells);
   };
   BudgetedArray<int16_t> most(budget);

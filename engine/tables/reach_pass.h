@@ -26,13 +26,6 @@ namespace growth {
 // (-1 for none) last; SIZE_MAX past any memory.
 size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer = -1);
 
-// How many of the level-ups that reach levels `from` to `to` can raise stat
-// `stat`: all of them when it is some open line's primary stat, else those
-// with a rollover when it is some open line's secondary stat, else none.
-// No value of a stat no point is bought for rises by more over them.
-int32_t RisesOf(const PlanSettings& settings, const LevelSchedule& schedule, int stat, int32_t from,
-                int32_t to);
-
 // The highest value of `stat` among the states some plan reaches on the cap
 // with every other stat at or above its entry in `ends` (those above their
 // start values can be bought), or -1 when no plan does; false when the pass

@@ -41,6 +41,7 @@ ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule
                                uint32_t stats, MemoryBudget& budget, int32_t points_kept,
                                uint32_t unbuyable, AtMost at_most)
     : schedule_(schedule),
+      type_(settings.type),
       top_level_(std::max(settings.level_cap, 1)),
       points_kept_(std::min(points_kept, kUnreachable)),
       shape_(settings.type, CoveredTargets(settings, stats, at_most), at_most.stat,
@@ -76,7 +77,10 @@ ViabilityTable::ViabilityTable(const PlanSettings& settings, const LevelSchedule
 
 ViabilityTable::Window ViabilityTable::WindowOn(int32_t level) const {
   const int32_t last = shape_.axes[window_axis_].last;
-  return {std::max(0, last - (top_level_ - level)), std::min(last, level - 1)};
+  const int stat = shape_.axes[window_axis_].stat;
+  const int32_t to_come = schedule_.RisesAfter(type_, stat, level);
+  return {std::max(0, last - to_come),
+          std::min(last, schedule_.RisesAfter(type_, stat, 1) - to_come)};
 }
 
 ViabilityTable::Cells ViabilityTable::LevelCells(int32_t level) {

@@ -143,6 +143,7 @@ class ViabilityTable {
   Window WindowOn(int32_t level) const;
 
   const LevelSchedule& schedule_;
+  const int32_t type_;
   const int32_t top_level_;
   const int32_t points_kept_;
   bool exact_ = true;
@@ -158,9 +159,9 @@ class ViabilityTable {
   size_t level_stride_ = 0;
 
   // A targeted stat no point is bought for rises by one at most with each
-  // level-up, so on each level only a window of its values holds plans
-  // that still meet its target: none below the target less the level-ups
-  // left, none above the start plus the level-ups made. Its axis goes last,
+  // level-up that can raise it, so on each level only a window of its
+  // values holds plans that still meet its target: none below the target
+  // less the rises left, none above the start plus the rises made. Its axis goes last,
   // and each level keeps only the blocks of its window (levels past the
   // first then start at level_base_).
   int window_axis_ = -1;
