@@ -50,7 +50,7 @@ int WriteBest(const RunSettings& settings) {
   // Where the exact table does not fit even the share it may take, ranking
   // can take long, or run out of room, on a question no plan meets at all;
   // the tables that fit and a short search under them often tell at once.
-  if (!found.has_value() && ExactTableBytes(settings) > BestPlanPruningBytes(settings) &&
+  if (!found.has_value() && ExactTableBytes(settings) > ExplicitBudget() / 8 * 7 &&
       ShownNoPlan(settings, ExplicitBudget(), kQuickRecordPasses)) {
     found.emplace();
   }

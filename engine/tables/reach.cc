@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "engine/search/plan_limits.h"
 #include "engine/tables/reach_pass.h"
 #include "engine/tables/table_shape.h"
 #include "engine/tables/viability.h"

@@ -83,14 +83,17 @@ ViabilityTable::Window ViabilityTable::WindowOn(int32_t level) const {
           std::min(last, schedule_.RisesAfter(type_, stat, 1) - to_come)};
 }
 
+size_t ViabilityTable::CellsIn(Window window) const {
+  if (window.high < window.low) return 0;
+  return static_cast<size_t>(window.high - window.low + 1) * shape_.axes[window_axis_].stride;
+}
+
 ViabilityTable::Cells ViabilityTable::LevelCells(int32_t level) {
   const size_t l = static_cast<size_t>(level - 1);
   if (window_axis_ < 0) return {needs_.data() + l * shape_.cells, 0, shape_.cells};
-  const size_t block = shape_.axes[window_axis_].stride;
   const Window window = windows_[l];
-  const size_t values =
-      window.high >= window.low ? static_cast<size_t>(window.high - window.low) + 1 : 0;
-  return {needs_.data() + level_base_[l], static_cast<size_t>(window.low) * block, values * block};
+  return {needs_.data() + level_base_[l],
+          static_cast<size_t>(window.low) * shape_.axes[window_axis_].stride, CellsIn(window)};
 }
 
 size_t ViabilityTable::BytesNeeded() const {
@@ -100,13 +103,8 @@ size_t ViabilityTable::BytesNeeded() const {
   size_t entries = shape_.cells * levels;
   size_t windows = 0;
   if (window_axis_ >= 0) {
-    const size_t block = shape_.axes[window_axis_].stride;
     entries = 0;
-    for (int32_t level = 1; level <= top_level_; ++level) {
-      const Window window = WindowOn(level);
-      if (window.high >= window.low)
-        entries += static_cast<size_t>(window.high - window.low + 1) * block;
-    }
+    for (int32_t level = 1; level <= top_level_; ++level) entries += CellsIn(WindowOn(level));
     windows = memory_detail::Footprint(levels * sizeof(Window)) +
               memory_detail::Footprint(levels * sizeof(size_t));
   }
@@ -138,14 +136,12 @@ bool ViabilityTable::Build() {
       level_base_.Free();
       return false;
     }
-    const size_t block = shape_.axes[window_axis_].stride;
     entries = 0;
     for (int32_t level = 1; level <= top_level_; ++level) {
       const Window window = WindowOn(level);
       windows_[static_cast<size_t>(level - 1)] = window;
       level_base_[static_cast<size_t>(level - 1)] = entries;
-      if (window.high >= window.low)
-        entries += static_cast<size_t>(window.high - window.low + 1) * block;
+      entries += CellsIn(window);
     }
   }
   const size_t width = shape_.RowWidth();

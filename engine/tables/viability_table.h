@@ -141,6 +141,8 @@ class ViabilityTable {
     int32_t high = -1;
   };
   Window WindowOn(int32_t level) const;
+  // The cells of the blocks of `window`.
+  size_t CellsIn(Window window) const;
 
   const LevelSchedule& schedule_;
   const int32_t type_;
