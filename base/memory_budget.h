@@ -64,6 +64,23 @@ size_t Footprint(size_t bytes);
 
 }  // namespace memory_detail
 
+// Room drawn from a budget of its own (the tables of a filter, say), held
+// against `budget` while in use, so that what is built in it counts
+// against both. Callers take the room within what `budget` has left.
+class HeldRoom {
+ public:
+  HeldRoom(MemoryBudget& budget, size_t bytes) : budget_(budget), bytes_(bytes) {
+    budget_.Charge(bytes_);
+  }
+  ~HeldRoom() { budget_.Refund(bytes_); }
+  HeldRoom(const HeldRoom&) = delete;
+  HeldRoom& operator=(const HeldRoom&) = delete;
+
+ private:
+  MemoryBudget& budget_;
+  const size_t bytes_;
+};
+
 template <typename T>
 class BudgetedArray {
   static_assert(std::is_trivially_copyable_v<T>);

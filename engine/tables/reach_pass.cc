@@ -343,11 +343,12 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer)
 
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought, bool least, const Viability* viable, int32_t at_least) {
+                     bool unbought, bool least, const Viability* viable, int32_t at_least,
+                     PassLevels* levels_seen) {
   // An unbought stat's axis goes last, so that the values a floor leaves
   // are whole blocks of cells.
   const int outer = unbought ? stat : -1;
-  const TableShape shape(settings.type, ends, least ? stat : -1, outer);
+  const TableShape shape(settings.type, ends, least ? stat : -1, outer, levels_seen != nullptr);
   const int unbought_axis = unbought ? shape.AxisOf(stat) : -1;
   const int32_t top = std::max(settings.level_cap, 1);
   const size_t kept = top > 1 ? 2 : 1;
@@ -388,6 +389,19 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   drop_below_floor(1, *here);
   Buy(shape, 1, 0, reached, *here, cost.data(), narrow_cost.data(), unbought_axis);
   if (viable != nullptr) DropUnviable(shape, *viable, 1, *here);
+  // Each settled level's rows, to whoever watches.
+  auto show = [&](int32_t level, const LevelCells& cells) {
+    if (levels_seen == nullptr) return true;
+    for (size_t r = cells.NextLive(0); r < cells.rows; r = cells.NextLive(r + 1)) {
+      const RowSpan span = cells.spans[r];
+      if (!levels_seen->OnRow(level, r, span.begin, span.end,
+                              cells.cells + r * width + span.begin)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!show(1, *here)) return false;
   for (int32_t level = 2; level <= top; ++level) {
     const LevelCells& below = *here;
     here = &levels[static_cast<size_t>(level - 1) % 2];
@@ -398,6 +412,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, *here,
         cost.data(), narrow_cost.data(), unbought_axis);
     if (viable != nullptr) DropUnviable(shape, *viable, level, *here);
+    if (!show(level, *here)) return false;
   }
 
   size_t met = 0;  // every other axis at its end

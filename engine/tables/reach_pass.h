@@ -39,10 +39,23 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer 
 // the same, found over fewer cells. With `unbought` and `at_least`, only values of `stat`
 // at or above `at_least` are looked for (-1 when none is reached): the
 // states from which level-ups cannot bring it there are dropped.
+// With `levels`, each level's rows that hold anything are shown to it once
+// the level is settled, in flat-index order; the pass then follows every
+// line, not only those that raise the most, so that every cell a plan
+// reaches holds its points.
+class PassLevels {
+ public:
+  virtual ~PassLevels() = default;
+  // Row `row` of `level` holds `cells`, the points of offsets [begin, end)
+  // along the row, -1 where no plan gets. False to end the pass, which then
+  // counts as one that did not fit.
+  virtual bool OnRow(int32_t level, size_t row, uint16_t begin, uint16_t end,
+                     const int16_t* cells) = 0;
+};
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
                      bool unbought = false, bool least = false, const Viability* viable = nullptr,
-                     int32_t at_least = -1);
+                     int32_t at_least = -1, PassLevels* levels = nullptr);
 
 }  // namespace growth
 

@@ -36,7 +36,7 @@ int32_t RunValueCeiling(const PlanSettings& settings, const LevelSchedule& sched
   return ValueCeiling(type.start_values[stat], type.base_costs[stat], schedule.LevelUpsAfter(1), 0);
 }
 
-TableShape::TableShape(int32_t type, const StatArray& ends, int held, int outer) {
+TableShape::TableShape(int32_t type, const StatArray& ends, int held, int outer, bool every_raise) {
   const TypeRecord& record = TypeRecordOf(type);
   for (int k = 0; k < kStatCount; ++k) {
     const int32_t start = record.start_values[k];
@@ -62,7 +62,7 @@ TableShape::TableShape(int32_t type, const StatArray& ends, int held, int outer)
   // The raises are kept as sets of axes, which RaisedBy's two stats being
   // different allows.
   const int held_axis = held >= 0 ? AxisOf(held) : -1;
-  const uint32_t apart = held_axis >= 0 ? 1u << held_axis : 0;
+  const uint32_t apart = every_raise ? ~0u : held_axis >= 0 ? 1u << held_axis : 0;
   const OpenLines open = OpenLinesOf(type);
   for (int l = 0; l < open.count; ++l) {
     for (const bool rollover : {false, true}) {

@@ -52,7 +52,10 @@ struct TableShape {
   // the axis of stat `held` (-1 for none) is one whose value must stay low.
   // The axis of stat `outer` (-1 for none), if it has one, goes last, with
   // the largest stride, so that each of its values is one block of cells.
-  TableShape(int32_t type, const StatArray& ends, int held = -1, int outer = -1);
+  // With `every_raise`, every distinct set of axes a line raises is kept,
+  // so that every cell a plan reaches is reached.
+  TableShape(int32_t type, const StatArray& ends, int held = -1, int outer = -1,
+             bool every_raise = false);
 
   const Raises& RaisesOn(const LevelGain& gain) const { return raises[gain.secondary != 0]; }
   // Cells in a row: along axis 0.
