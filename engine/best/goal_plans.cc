@@ -8,6 +8,7 @@
 #include "engine/search/plan_state.h"
 #include "engine/search/search.h"
 #include "engine/tables/reach.h"
+#include "engine/tables/reached_viability.h"
 #include "engine/tables/table_shape.h"
 #include "engine/tables/viability.h"
 
@@ -18,6 +19,13 @@ namespace {
 // round builds a table, and a value few plans end on can leave long runs
 // of rounds that find nothing.
 constexpr int kMostRounds = 64;
+
+// The passes the rounds under tables over some of the targets may take
+// together before the exact filter over the cells plans reach takes over:
+// a fraction of a second.
+constexpr uint64_t kBeforeReachedPasses = uint64_t{1} << 22;
+// The room the tables of such rounds take at most.
+constexpr size_t kRoundTablesRoom = size_t{128} << 20;
 
 // The value the goal ranks by: a stat's, or the unspent points.
 int32_t GoalValueOf(const PlanState& state, int value) {
@@ -84,13 +92,17 @@ class ExactValuePlans final : public EndStateSink {
 // the targets it can spend long in states without one, so it may take only
 // what is left of `passes_left`, shared by the rounds. False when the round
 // cannot be told: its plans did not fit, or its passes ran out.
+bool RunRound(const PlanSettings& run, const StateFilter& filter, bool exact, ExactValuePlans& sink,
+              uint64_t* passes_left) {
+  if (!exact) sink.Limit(*passes_left);
+  const auto search = std::make_unique<PlanSearch>(run, SearchOptions{.filter = &filter});
+  search->Run(sink);
+  if (!exact) *passes_left -= std::min(*passes_left, search->passes());
+  return !sink.over_budget() && !sink.gave_up();
+}
 bool RunRound(const PlanSettings& run, const Viability& viability, ExactValuePlans& sink,
               uint64_t* passes_left) {
-  if (!viability.exact()) sink.Limit(*passes_left);
-  const auto search = std::make_unique<PlanSearch>(run, SearchOptions{.filter = &viability});
-  search->Run(sink);
-  if (!viability.exact()) *passes_left -= std::min(*passes_left, search->passes());
-  return !sink.over_budget() && !sink.gave_up();
+  return RunRound(run, viability, viability.exact(), sink, passes_left);
 }
 
 // Where the pass for the best or least value does not fit: no plans at all
@@ -182,7 +194,15 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
   const auto wanted = static_cast<size_t>(count);
   // How many rounds the plans wanted take is not known before they are found.
   NoteCounting(progress, "rounds of raised targets done", 0);
-  uint64_t passes_left = kPartlyFilteredPasses;  // for all the rounds together
+  // Where the exact table does not fit, the tables over some of the
+  // targets mostly let the search through the rounds at once; where they
+  // do not, a raised target of a stat points are bought for mostly leaves
+  // few cells that plans reach with a chance of meeting it, and their needs
+  // alone make an exact filter (ReachedViability), which then takes that
+  // round again and every round after it.
+  const bool reachable = !points && !unbought;
+  bool by_reached = false;
+  uint64_t passes_left = reachable ? kBeforeReachedPasses : kPartlyFilteredPasses;
   for (int32_t v = top; v >= bottom && plans->size() < wanted; --v) {
     if (top - v == kMostRounds) return GoalPlansOutcome::kDidNotFit;
     // The points kept are no target, so the table asks for them instead. A
@@ -190,11 +210,30 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
     // run keeps its own candidates, which never buy it.
     PlanSettings raised = settings;
     if (!points) raised.targets[value] = v;
-    Viability viability(raised, schedule, budget, points ? v : 0, unbought ? 1u << value : 0);
-    ExactValuePlans sink(raised, value, v, wanted, budget, plans);
-    if (!RunRound(unbought ? settings : raised, viability, sink, &passes_left)) {
-      return GoalPlansOutcome::kDidNotFit;
+    const size_t kept_before = plans->size();
+    if (!by_reached) {
+      // Where the exact filter over the reached cells can take over, the
+      // tables are held to a room they fill at once.
+      const size_t left = budget.limit() - budget.used();
+      MemoryBudget room(reachable ? std::min(left, kRoundTablesRoom) : left);
+      const Viability viability(raised, schedule, room, points ? v : 0, unbought ? 1u << value : 0);
+      const HeldRoom held(budget, room.used());
+      ExactValuePlans sink(raised, value, v, wanted, budget, plans);
+      if (RunRound(unbought ? settings : raised, viability, sink, &passes_left)) {
+        NoteStep(progress);
+        continue;
+      }
+      if (!reachable || sink.over_budget()) return GoalPlansOutcome::kDidNotFit;
+      // The round is taken again from its start under the exact filter.
+      by_reached = true;
+      const std::vector<std::vector<int32_t>> dropped(plans->begin() + kept_before, plans->end());
+      budget.Refund(ChargeOf(dropped));
+      plans->resize(kept_before);
     }
+    ReachedViability reached(raised, schedule, budget);
+    if (!reached.Build()) return GoalPlansOutcome::kDidNotFit;
+    ExactValuePlans sink(raised, value, v, wanted, budget, plans);
+    if (!RunRound(raised, reached, true, sink, &passes_left)) return GoalPlansOutcome::kDidNotFit;
     NoteStep(progress);
   }
   return GoalPlansOutcome::kFound;
