@@ -64,7 +64,7 @@ bool ReachedViability::Build() {
     needs_.Free();
     return true;
   }
-  FillNeeds();
+  if (!FillNeeds()) return built_ = false;
   return true;
 }
 
@@ -97,76 +97,90 @@ int32_t ReachedViability::NeedIn(const KeptRow* kept, size_t offset) const {
   return needs_[kept->first + (offset - kept->begin)];
 }
 
-void ReachedViability::FillNeeds() {
+bool ReachedViability::FillNeeds() {
   const size_t width = shape_.RowWidth();
-  const int32_t last_along = shape_.axis_count > 0 ? shape_.axes[0].last : 0;
+  const size_t last_along = shape_.axis_count > 0 ? static_cast<size_t>(shape_.axes[0].last) : 0;
   size_t met = 0;  // every target met
   for (int i = 0; i < shape_.axis_count; ++i) {
     met += static_cast<size_t>(shape_.axes[i].last) * shape_.axes[i].stride;
   }
+  // A row's needs while they are worked out, and the prices along a row.
+  BudgetedArray<int32_t> best(budget_);
+  BudgetedArray<int32_t> price_along(budget_);
+  if (!best.Resize(width) || !price_along.Resize(width)) return false;
+  // best[o] = min(best[o], what the kept cell `o + shift` of `kept` needs
+  // after `step`), for the offsets whose cells lie within it.
+  auto take = [&](const KeptRow* kept, size_t begin, size_t end, size_t shift, auto step) {
+    if (kept == nullptr) return;
+    const size_t from = std::max(begin, kept->begin >= shift ? kept->begin - shift : 0);
+    const size_t to = std::min(end, kept->end >= shift ? kept->end - shift : 0);
+    const int16_t* needs = needs_.data() + kept->first;  // from offset kept->begin
+    for (size_t o = from; o < to; ++o) {
+      const int32_t after = needs[o + shift - kept->begin];
+      best[o] = std::min(best[o], after >= kNever ? int32_t{kNever} : step(after));
+    }
+  };
   for (int32_t level = top_level_; level >= 1; --level) {
     const LevelGain* gain = level < top_level_ ? &schedule_.Reaching(level + 1) : nullptr;
     const TableShape::Raises* raises = gain != nullptr ? &shape_.RaisesOn(*gain) : nullptr;
     const int raise_count = raises != nullptr ? raises->count : 0;
+    const int32_t points = gain != nullptr ? gain->points : 0;
+    for (size_t o = 0; o < last_along; ++o) {
+      const TableShape::Axis& axis = shape_.axes[0];
+      price_along[o] = PointPrice(axis.start + static_cast<int32_t>(o), level, axis.base_cost);
+    }
     // From the last cell down: a purchase leads to a higher cell of the
     // same level, whose need is then already known. Each row's cells lead
     // to the same few rows, found once per row.
     const size_t first_row = level_rows_[static_cast<size_t>(level) - 1];
     for (size_t r = level_rows_[static_cast<size_t>(level)]; r-- > first_row;) {
       const KeptRow kept = rows_[r];
+      const size_t begin = kept.begin;
+      const size_t end = kept.end;
       const size_t row_start = static_cast<size_t>(kept.row) * width;
       const AxisOffsets offset(shape_, 1, row_start);
       const uint32_t open = offset.Open();  // axes 1.. below their ends
-      std::array<const KeptRow*, kLineCount> raised{};
-      std::array<uint32_t, kLineCount> along{};
+      std::fill(best.data() + begin, best.data() + end, int32_t{kNever});
+      if (raises == nullptr && met >= row_start + begin && met < row_start + end) {
+        best[met - row_start] = 0;
+      }
+      auto after_level_up = [points](int32_t after) { return std::max(0, after - points); };
       for (int m = 0; m < raise_count; ++m) {
         size_t next = row_start;
         for (uint32_t bits = raises->masks[m] & open; bits != 0; bits &= bits - 1) {
           next += shape_.axes[std::countr_zero(bits)].stride;
         }
-        raised[m] = RowAt(level + 1, next / width);
-        along[m] = raises->masks[m] & 1;
+        const KeptRow* raised = RowAt(level + 1, next / width);
+        if ((raises->masks[m] & 1) == 0) {
+          take(raised, begin, end, 0, after_level_up);
+        } else {
+          // Along the row a level-up moves one cell on, except at its end.
+          take(raised, begin, std::min(end, last_along), 1, after_level_up);
+          if (last_along >= begin && last_along < end) {
+            take(raised, last_along, last_along + 1, 0, after_level_up);
+          }
+        }
       }
-      std::array<const KeptRow*, kStatCount> bought{};
-      std::array<int32_t, kStatCount> price{};
       for (uint32_t bits = open; bits != 0; bits &= bits - 1) {
         const int i = std::countr_zero(bits);
         const TableShape::Axis& axis = shape_.axes[i];
-        bought[i] = RowAt(level, (row_start + axis.stride) / width);
-        price[i] = PointPrice(axis.start + offset[i], level, axis.base_cost);
+        const int32_t price = PointPrice(axis.start + offset[i], level, axis.base_cost);
+        take(RowAt(level, (row_start + axis.stride) / width), begin, end, 0,
+             [price](int32_t after) { return after + price; });
       }
-      for (size_t o = kept.end; o-- > kept.begin;) {
-        int16_t& cell_need = needs_[kept.first + (o - kept.begin)];
-        if (cell_need < 0) {  // no plan gets here
-          cell_need = kNever;
-          continue;
+      int16_t* needs = needs_.data() + kept.first;  // from offset `begin`
+      for (size_t o = end; o-- > begin;) {
+        int16_t& cell = needs[o - begin];
+        if (cell < 0) {  // no plan gets here
+          best[o] = kNever;
+        } else if (o + 1 < end && o < last_along && best[o + 1] < kNever) {
+          best[o] = std::min(best[o], best[o + 1] + price_along[o]);
         }
-        const bool open_along = static_cast<int32_t>(o) < last_along;
-        int32_t need = kNever;
-        if (raises == nullptr) {
-          if (row_start + o == met) need = 0;
-        }
-        for (int m = 0; m < raise_count; ++m) {
-          const int32_t after = NeedIn(raised[m], o + (open_along ? along[m] : 0));
-          if (after < kNever) need = std::min(need, std::max(0, after - gain->points));
-        }
-        for (uint32_t bits = open; bits != 0; bits &= bits - 1) {
-          const int i = std::countr_zero(bits);
-          const int32_t after = NeedIn(bought[i], o);
-          if (after < kNever) need = std::min(need, after + price[i]);
-        }
-        if (open_along) {
-          const int32_t after = NeedIn(&kept, o + 1);
-          if (after < kNever) {
-            const TableShape::Axis& axis = shape_.axes[0];
-            need = std::min(need, after + PointPrice(axis.start + static_cast<int32_t>(o), level,
-                                                     axis.base_cost));
-          }
-        }
-        cell_need = static_cast<int16_t>(std::min<int32_t>(need, kNever));
+        cell = static_cast<int16_t>(std::min<int32_t>(best[o], kNever));
       }
     }
   }
+  return true;
 }
 
 bool ReachedViability::Viable(const PlanState& state) const {

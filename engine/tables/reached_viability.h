@@ -68,8 +68,9 @@ class ReachedViability final : public StateFilter, private PassLevels {
   // The need of the cell at `offset` along `kept`; kNever where none was
   // kept.
   int32_t NeedIn(const KeptRow* kept, size_t offset) const;
-  // Works the needs out backwards from the cap, over the cells kept.
-  void FillNeeds();
+  // Works the needs out backwards from the cap, over the cells kept; false
+  // when a row's scratch does not fit the budget.
+  bool FillNeeds();
 
   const PlanSettings settings_;
   const LevelSchedule& schedule_;
