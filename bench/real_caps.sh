@@ -33,6 +33,8 @@ questions=(
   "-c 3 -l 99 -h 80 -x 60 -s 152 --max F"
   "-c 21 -l 76 -a 58 -i 58 -f 63 --max H"
   "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 --max M"
+  "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 --max H"
+  "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 --max X --limit 3"
   "-c 4 -l 76 -i 64 -s 64 -f 77 --min WT"
   "-c 12 -l 76 -a 59 -m 37 -i 37 -f 74 --max WT"
   "-c 18 -l 30 -h 25 -s 30 -x 30 -f 25 --min MP"
