@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "data/tables.h"
 #include "engine/search/plan_state.h"
@@ -116,7 +117,7 @@ GoalPlansOutcome Untold(const PlanSettings& settings, const LevelSchedule& sched
 }
 
 // What the kept plans were charged.
-size_t ChargeOf(const std::vector<std::vector<int32_t>>& plans) {
+size_t ChargeOf(std::span<const std::vector<int32_t>> plans) {
   size_t bytes = 0;
   for (const std::vector<int32_t>& steps : plans) {
     bytes += sizeof(std::vector<int32_t>) + steps.size() * sizeof(int32_t);
@@ -226,8 +227,7 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
       if (!reachable || sink.over_budget()) return GoalPlansOutcome::kDidNotFit;
       // The round is taken again from its start under the exact filter.
       by_reached = true;
-      const std::vector<std::vector<int32_t>> dropped(plans->begin() + kept_before, plans->end());
-      budget.Refund(ChargeOf(dropped));
+      budget.Refund(ChargeOf(std::span(*plans).subspan(kept_before)));
       plans->resize(kept_before);
     }
     ReachedViability reached(raised, schedule, budget);

@@ -14,20 +14,7 @@
 #include "engine/tables/viability.h"
 
 namespace growth {
-namespace {
-
-// Each stat's end on a table with every target: its target, or its start
-// when it has none; false when some target lies past every plan's reach.
-bool TargetEnds(const PlanSettings& settings, const LevelSchedule& schedule, StatArray* ends) {
-  const TypeRecord& type = TypeRecordOf(settings.type);
-  for (int k = 0; k < kStatCount; ++k) {
-    if (settings.targets[k] > ValueCeiling(settings, schedule, k)) return false;
-    (*ends)[k] = std::max(settings.targets[k], type.start_values[k]);
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // Each stat's answer is bounded first by passes that leave out the other
 // targets, or all but one: their cells are few, and the highest value each
@@ -295,14 +282,8 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   // drop every state they reject.
   MemoryBudget filter_room(std::min(budget.limit() - budget.used(), budget.limit() / 4));
   std::optional<Viability> filter(std::in_place, settings, schedule, filter_room);
-  // Its room is held against the budget while it lives (within what was
-  // left, so always granted).
-  struct Held {
-    MemoryBudget& budget;
-    size_t bytes;
-    ~Held() { budget.Refund(bytes); }
-  } held{budget, filter_room.used()};
-  budget.Charge(held.bytes);
+  // Its room is held against the budget while it lives.
+  std::optional<HeldRoom> held(std::in_place, budget, filter_room.used());
   if (!filter->Viable(StartingState(TypeRecordOf(settings.type))) ||
       (!filter->exact() &&
        FindAnyRecordUnder(settings, *filter, kQuickRecordPasses) == AnyRecord::kNone)) {
@@ -323,7 +304,7 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   if (most_kept < 0 ||
       int64_t{most_kept} * kSpareShare > PointsGrantedUpTo(std::max(settings.level_cap, 1))) {
     filter.reset();
-    budget.Refund(std::exchange(held.bytes, 0));
+    held.reset();
     viable = nullptr;
   }
   // A stat's tables that do not fit leave the answer untold, unless no plan

@@ -10,10 +10,11 @@
 namespace growth {
 namespace {
 
-// The ends of the table: each stat's target, or its start when it has none.
-StatArray TargetEndsOf(const PlanSettings& settings) {
-  StatArray ends = TypeRecordOf(settings.type).start_values;
-  for (int k = 0; k < kStatCount; ++k) ends[k] = std::max(ends[k], settings.targets[k]);
+// The table's ends; `unreachable` set when some target lies past every
+// plan's reach.
+StatArray EndsOf(const PlanSettings& settings, const LevelSchedule& schedule, bool* unreachable) {
+  StatArray ends{};
+  *unreachable = !TargetEnds(settings, schedule, &ends);
   return ends;
 }
 
@@ -24,16 +25,12 @@ ReachedViability::ReachedViability(const PlanSettings& settings, const LevelSche
     : settings_(settings),
       schedule_(schedule),
       budget_(budget),
-      ends_(TargetEndsOf(settings)),
+      ends_(EndsOf(settings, schedule, &no_plan_)),
       shape_(settings.type, ends_, -1, -1, true),
       top_level_(std::max(settings.level_cap, 1)),
       steering_bytes_(steering_bytes),
       rows_(budget),
-      needs_(budget) {
-  for (int k = 0; k < kStatCount; ++k) {
-    no_plan_ = no_plan_ || settings.targets[k] > ValueCeiling(settings, schedule, k);
-  }
-}
+      needs_(budget) {}
 
 bool ReachedViability::Build() {
   built_ = true;

@@ -75,11 +75,11 @@ class ReachedViability final : public StateFilter, private PassLevels {
   const PlanSettings settings_;
   const LevelSchedule& schedule_;
   MemoryBudget& budget_;
+  bool no_plan_ = false;  // no plan meets the targets
   StatArray ends_{};
   TableShape shape_;
   int32_t top_level_;
   size_t steering_bytes_;
-  bool no_plan_ = false;  // some target lies past every plan's reach
   bool built_ = false;
   BudgetedArray<KeptRow> rows_;
   BudgetedArray<int16_t> needs_;    // the most points held, until FillNeeds

@@ -28,6 +28,16 @@ int32_t ValueCeiling(const PlanSettings& settings, const LevelSchedule& schedule
                       schedule.PointsAfter(1));
 }
 
+bool TargetEnds(const PlanSettings& settings, const LevelSchedule& schedule, StatArray* ends) {
+  const TypeRecord& type = TypeRecordOf(settings.type);
+  bool reachable = true;
+  for (int k = 0; k < kStatCount; ++k) {
+    reachable = reachable && settings.targets[k] <= ValueCeiling(settings, schedule, k);
+    (*ends)[k] = std::max(settings.targets[k], type.start_values[k]);
+  }
+  return reachable;
+}
+
 int32_t RunValueCeiling(const PlanSettings& settings, const LevelSchedule& schedule, int stat) {
   const TypeRecord& type = TypeRecordOf(settings.type);
   if (Targeted(type.start_values[stat], settings.targets[stat])) {

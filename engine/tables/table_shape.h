@@ -27,6 +27,10 @@ int32_t ValueCeiling(const PlanSettings& settings, const LevelSchedule& schedule
 // The same for the run's own plans, which buy no point of a stat without a
 // target: for such a stat, ValueCeiling over the level-ups alone.
 int32_t RunValueCeiling(const PlanSettings& settings, const LevelSchedule& schedule, int stat);
+// Each stat's end on a table with every target, into `ends`: its target,
+// or its start when it has none; false when some target lies past every
+// plan's reach (ValueCeiling).
+bool TargetEnds(const PlanSettings& settings, const LevelSchedule& schedule, StatArray* ends);
 
 // The cells of a per-level table over some stats' values: an axis per stat,
 // from its starting value to an end value that higher values count as, the
