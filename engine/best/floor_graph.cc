@@ -4,7 +4,6 @@
 #include <array>
 #include <queue>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/best/best_plans.h"
@@ -24,69 +23,132 @@ struct Reached {
   int64_t value;
   int64_t paths;
 };
-struct ReachedValues {
-  std::array<Reached, 8> best;
-  int size = 0;
+constexpr int kMostReached = 8;
 
-  void Reach(Reached by, int64_t count) {
-    int at = 0;
-    while (at < size && best[at].value > by.value) ++at;
-    if (at < size && best[at].value == by.value) {
-      best[at].paths = std::min(best[at].paths + by.paths, count);
-    } else if (at < static_cast<int>(best.size())) {
-      size = std::min(size + 1, static_cast<int>(best.size()));
-      for (int i = size - 1; i > at; --i) best[i] = best[i - 1];
-      best[at] = by;
-    }
-    int64_t paths = 0;
-    for (int i = 0; i < size; ++i) {
-      paths += best[i].paths;
-      if (paths >= count) size = i + 1;
-    }
+// Takes `by` into the `size` values of `best` (room for best.size()).
+void Reach(std::span<Reached> best, uint8_t& size, Reached by, int64_t count) {
+  const int room = static_cast<int>(best.size());
+  int held = size;
+  int at = 0;
+  while (at < held && best[at].value > by.value) ++at;
+  if (at < held && best[at].value == by.value) {
+    best[at].paths = std::min(best[at].paths + by.paths, count);
+  } else if (at < room) {
+    held = std::min(held + 1, room);
+    for (int i = held - 1; i > at; --i) best[i] = best[i - 1];
+    best[at] = by;
   }
-};
+  int64_t paths = 0;
+  for (int i = 0; i < held; ++i) {
+    paths += best[i].paths;
+    if (paths >= count) held = i + 1;
+  }
+  size = static_cast<uint8_t>(held);
+}
 
-// The states of one level of the beam, each once, with lists by points
-// for taking them in falling points.
+// The states of one level of the beam, each once, with the values paths
+// bring to it (one per plan wanted, kMostReached at most: each value
+// stands for one path or more), and lists by points for taking them in
+// falling points. All of it is charged to the budget; a level that does
+// not fit stops the beam.
 class BeamLevel {
  public:
-  explicit BeamLevel(int32_t max_points) : by_points_(static_cast<size_t>(max_points) + 1) {}
+  static constexpr uint32_t kNoRoom = UINT32_MAX;
 
-  ReachedValues& At(const StateKey& key) {
-    auto [at, added] = index_.emplace(key, static_cast<uint32_t>(keys_.size()));
-    if (added) {
-      keys_.push_back(key);
-      reached_.emplace_back();
-      by_points_[static_cast<size_t>(key[0])].push_back(at->second);
+  BeamLevel(int32_t max_points, int64_t count, MemoryBudget& budget)
+      : room_(static_cast<size_t>(std::clamp<int64_t>(count, 1, kMostReached))),
+        lists_(static_cast<size_t>(max_points) + 1),
+        keys_(budget),
+        values_(budget),
+        sizes_(budget),
+        next_(budget),
+        slots_(budget),
+        first_(budget),
+        last_(budget) {}
+
+  // The state of `key`, added if new; kNoRoom when it does not fit.
+  uint32_t Find(const StateKey& key) {
+    if (slots_.size() < 2 * (keys_.size() + 1) && !Grow()) return kNoRoom;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = StateIndex::HashOf(key) & mask;; slot = (slot + 1) & mask) {
+      const uint32_t held = slots_[slot];
+      if (held == 0) break;
+      if (keys_[held - 1] == key) return held - 1;
     }
-    return reached_[at->second];
+    const auto state = static_cast<uint32_t>(keys_.size());
+    if ((first_.empty() && (!first_.Resize(lists_) || !last_.Resize(lists_))) ||
+        !keys_.PushBack(key) || !values_.Resize(values_.size() + room_) || !sizes_.PushBack(0) ||
+        !next_.PushBack(0)) {
+      return kNoRoom;
+    }
+    Place(state);
+    // Appended to its points' list, so each list keeps the order states
+    // came in.
+    const auto points = static_cast<size_t>(key[0]);
+    if (last_[points] == 0) {
+      first_[points] = state + 1;
+    } else {
+      next_[last_[points] - 1] = state + 1;
+    }
+    last_[points] = state + 1;
+    return state;
   }
+  void Reach(uint32_t state, Reached by, int64_t count) {
+    growth::Reach(Values(state), sizes_[state], by, count);
+  }
+
   size_t size() const { return keys_.size(); }
   const StateKey& key(size_t state) const { return keys_[state]; }
-  const ReachedValues& reached(size_t state) const { return reached_[state]; }
+  int reached_count(size_t state) const { return sizes_[state]; }
+  Reached reached(size_t state, int i) const { return values_[state * room_ + static_cast<size_t>(i)]; }
   // Calls visit(state) for each state, those with more points first,
   // states added on the way included when they have fewer points.
   template <typename Visit>
   void FallingPoints(Visit&& visit) {
-    for (size_t points = by_points_.size(); points-- > 0;) {
-      for (size_t i = 0; i < by_points_[points].size(); ++i) visit(by_points_[points][i]);
+    if (first_.empty()) return;
+    for (size_t points = lists_; points-- > 0;) {
+      for (uint32_t at = first_[points]; at != 0; at = next_[at - 1]) visit(at - 1);
     }
   }
+  // Empty again, keeping its room.
   void Clear() {
-    keys_.clear();
-    reached_.clear();
-    index_.clear();
-    for (std::vector<uint32_t>& list : by_points_) list.clear();
+    keys_.Clear();
+    values_.Clear();
+    sizes_.Clear();
+    next_.Clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+    std::fill(first_.begin(), first_.end(), 0u);
+    std::fill(last_.begin(), last_.end(), 0u);
   }
 
  private:
-  struct KeyHash {
-    size_t operator()(const StateKey& key) const { return StateIndex::HashOf(key); }
-  };
-  std::vector<StateKey> keys_;
-  std::vector<ReachedValues> reached_;
-  std::unordered_map<StateKey, uint32_t, KeyHash> index_;
-  std::vector<std::vector<uint32_t>> by_points_;
+  std::span<Reached> Values(uint32_t state) {
+    return {values_.data() + static_cast<size_t>(state) * room_, room_};
+  }
+  void Place(uint32_t state) {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = StateIndex::HashOf(keys_[state]) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = state + 1;
+  }
+  // Twice the slots, every state placed again.
+  bool Grow() {
+    BudgetedArray<uint32_t> grown(*slots_.budget());
+    if (!grown.Resize(std::max<size_t>(64, slots_.size() * 2))) return false;
+    slots_ = std::move(grown);
+    for (uint32_t state = 0; state < keys_.size(); ++state) Place(state);
+    return true;
+  }
+
+  size_t room_;   // values kept per state
+  size_t lists_;  // one per number of points
+  BudgetedArray<StateKey> keys_;
+  BudgetedArray<Reached> values_;  // room_ per state
+  BudgetedArray<uint8_t> sizes_;   // values held per state
+  BudgetedArray<uint32_t> next_;   // the next state (+1) of its points' list, 0 at the end
+  BudgetedArray<uint32_t> slots_;  // open addressing: state + 1, 0 when free
+  BudgetedArray<uint32_t> first_;  // by points, the first state (+1) of the list
+  BudgetedArray<uint32_t> last_;   // and the last
 };
 
 // Keeps, for every state the walk has reached, the most any path of steps
@@ -183,7 +245,7 @@ class FloorPruner final : public StatePruner {
 
 std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSchedule& schedule,
                                    const StateFilter* exact, const GainBound& bound, size_t width,
-                                   int64_t count, uint64_t step_limit) {
+                                   int64_t count, MemoryBudget& budget, uint64_t step_limit) {
   if (count <= 0) return std::nullopt;
   uint64_t steps_left = step_limit == 0 ? UINT64_MAX : step_limit;
   const StateRules rules(settings, schedule);
@@ -192,22 +254,34 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
   const int32_t top = std::max(settings.level_cap, 1);
   const PlanState start = StartingState(TypeRecordOf(settings.type));
 
-  BeamLevel here(PointsGrantedUpTo(top));
-  BeamLevel next(PointsGrantedUpTo(top));
-  here.At(rules.KeyOf(start)).Reach({bound.Signed(start), 1}, count);
+  BeamLevel here(PointsGrantedUpTo(top), count, budget);
+  BeamLevel next(PointsGrantedUpTo(top), count, budget);
+  const uint32_t first = here.Find(rules.KeyOf(start));
+  if (first == BeamLevel::kNoRoom) return std::nullopt;
+  here.Reach(first, {bound.Signed(start), 1}, count);
   struct Kept {
     int64_t worth;  // the best value plus the bound
     uint32_t state;
   };
-  std::vector<Kept> kept;
+  BudgetedArray<Kept> kept(budget);
+  bool out_of_room = false;
+  // Each value paths bring to `from` (in `from_level`), plus `gain`, into
+  // `child` (in `to`).
+  auto pass_on = [&](const BeamLevel& from_level, uint32_t from, int64_t gain, BeamLevel& to,
+                     uint32_t child) {
+    for (int i = 0; i < from_level.reached_count(from); ++i) {
+      const Reached reached = from_level.reached(from, i);
+      to.Reach(child, {reached.value + gain, reached.paths}, count);
+    }
+  };
   for (int32_t level = 1;; ++level) {
     // Every purchase the level's states can make, each state's taken once
     // all the paths to it are in. A state no qualifying plan goes on from
     // goes no further.
-    kept.clear();
+    kept.Clear();
     std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> widest;
     here.FallingPoints([&](uint32_t state) {
-      if (steps_left == 0) return;
+      if (steps_left == 0 || out_of_room) return;
       --steps_left;
       const StateKey key = here.key(state);
       const PlanState probe = rules.StateOf(key, level);
@@ -216,56 +290,60 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
       if (rest == GainBound::kNone) return;
       // A purchase seldom raises the value by more than the bound falls:
       // a state already out of the widest `width` is not followed.
-      const int64_t worth = here.reached(state).best[0].value + rest;
+      const int64_t worth = here.reached(state, 0).value + rest;
       if (widest.size() == width && worth < widest.top()) return;
       widest.push(worth);
       if (widest.size() > width) widest.pop();
-      kept.push_back({worth, state});
+      if (!kept.PushBack({worth, state})) {
+        out_of_room = true;
+        return;
+      }
       for (int slot = 0; slot < targeted.count; ++slot) {
         if (rules.Price(key, slot, level) > key[0]) continue;
         const int64_t gain = bound.PurchaseGain(targeted.index[slot], key[slot + 1], level);
-        ReachedValues& child = here.At(rules.AfterPurchase(key, slot, level));
-        const ReachedValues& from = here.reached(state);
-        for (int i = 0; i < from.size; ++i) {
-          child.Reach({from.best[i].value + gain, from.best[i].paths}, count);
+        const uint32_t child = here.Find(rules.AfterPurchase(key, slot, level));
+        if (child == BeamLevel::kNoRoom) {
+          out_of_room = true;
+          return;
         }
+        pass_on(here, state, gain, here, child);
       }
     });
-    if (steps_left == 0) return std::nullopt;
+    if (steps_left == 0 || out_of_room) return std::nullopt;
     if (level == top) break;
     if (kept.size() > width) {
       std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(width), kept.end(),
                        [](const Kept& a, const Kept& b) {
                          return a.worth != b.worth ? a.worth > b.worth : a.state < b.state;
                        });
-      kept.resize(width);
+      kept.Resize(width);
     }
     next.Clear();
     const bool rollover = schedule.Reaching(level + 1).secondary != 0;
     for (const Kept& kept_state : kept) {
-      const ReachedValues& from = here.reached(kept_state.state);
       for (int l = 0; l < open.count; ++l) {
         const StepCode line = open.codes[l];
         const int64_t gain = bound.LevelUpGain(line, level + 1);
-        ReachedValues& child = next.At(rules.AfterLevelUp(
+        const uint32_t child = next.Find(rules.AfterLevelUp(
             here.key(kept_state.state), rules.EffectOf(line, rollover), level + 1));
-        for (int i = 0; i < from.size; ++i) {
-          child.Reach({from.best[i].value + gain, from.best[i].paths}, count);
-        }
+        if (child == BeamLevel::kNoRoom) return std::nullopt;
+        pass_on(here, kept_state.state, gain, next, child);
       }
     }
     std::swap(here, next);
   }
-  ReachedValues ends;
+  std::array<Reached, kMostReached> ends{};
+  uint8_t ends_held = 0;
   for (const Kept& end : kept) {
     if (!rules.MeetsTargets(here.key(end.state))) continue;
-    const ReachedValues& reached = here.reached(end.state);
-    for (int i = 0; i < reached.size; ++i) ends.Reach(reached.best[i], count);
+    for (int i = 0; i < here.reached_count(end.state); ++i) {
+      Reach(ends, ends_held, here.reached(end.state, i), count);
+    }
   }
   int64_t plans = 0;
-  for (int i = 0; i < ends.size; ++i) {
-    plans += ends.best[i].paths;
-    if (plans >= count) return ends.best[i].value;
+  for (int i = 0; i < ends_held; ++i) {
+    plans += ends[i].paths;
+    if (plans >= count) return ends[i].value;
   }
   return std::nullopt;
 }
@@ -280,14 +358,14 @@ FloorGraphOutcome RankOverFloorGraph(const PlanSettings& settings, const LevelSc
   // most runs: a floor a little lower can cost the graph many times its size.
   constexpr size_t kBeamWidth = 4096;
   std::optional<int64_t> floor =
-      SampleFloor(settings, schedule, exact, bound, kBeamWidth, count, step_limit);
+      SampleFloor(settings, schedule, exact, bound, kBeamWidth, count, budget, step_limit);
   // Where the bound favours states that buy too little, a narrow beam can
   // lose every plan on the way; a wider one keeps enough of the others,
   // within a few seconds' states.
   constexpr size_t kWideBeamWidth = kBeamWidth * 16;
   constexpr uint64_t kWideBeamSteps = uint64_t{1} << 24;
   if (!floor.has_value()) {
-    floor = SampleFloor(settings, schedule, exact, bound, kWideBeamWidth, count,
+    floor = SampleFloor(settings, schedule, exact, bound, kWideBeamWidth, count, budget,
                         step_limit == 0 ? kWideBeamSteps : std::min(step_limit, kWideBeamSteps));
   }
   if (!floor.has_value()) return FloorGraphOutcome::kNoFloor;

@@ -19,10 +19,10 @@
 //
 // Callers guarantee: the bound comes from the same settings and the same
 // goal, is built, and outlives the call; `exact`, when given, rejects
-// exactly the states without a qualifying plan below. The graph, its fold
-// and the values along it are charged to the budget and given back on
-// return; the beam's states are not (a few per level, as many as `width`
-// allows). Nothing throws.
+// exactly the states without a qualifying plan below. The beam's states,
+// the graph, its fold and the values along it are charged to the budget
+// and given back on return; only the beam's ranking of its widest states
+// (as many as `width`) is not. Nothing throws.
 #ifndef GROWTH_PLANNER_ENGINE_BEST_FLOOR_GRAPH_H_
 #define GROWTH_PLANNER_ENGINE_BEST_FLOOR_GRAPH_H_
 
@@ -40,11 +40,12 @@
 namespace growth {
 
 // The `count`-th best signed value among the plans a beam of `width` states
-// a level reaches; nothing when it reaches fewer than `count` plans, or
-// takes more than `step_limit` states (0 for no limit) on the way.
+// a level reaches; nothing when it reaches fewer than `count` plans, takes
+// more than `step_limit` states (0 for no limit) on the way, or does not
+// fit the budget.
 std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSchedule& schedule,
                                    const StateFilter* exact, const GainBound& bound, size_t width,
-                                   int64_t count, uint64_t step_limit = 0);
+                                   int64_t count, MemoryBudget& budget, uint64_t step_limit = 0);
 
 enum class FloorGraphOutcome {
   kFound,          // the plans are the run's best

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/search/search.h"
@@ -67,6 +68,28 @@ TEST(FloorGraphTest, BestPlansMeetTheTablesAtRealCaps) {
     ASSERT_FALSE(stab.empty());
     EXPECT_EQ(stab.front().values[0], highest) << "--max S";
   }
+}
+
+// The beam's states count against the budget it is given: short of room it
+// gives no floor rather than growing past it, and with room its floor is
+// one some plan reaches, handing every byte back either way.
+TEST(FloorGraphTest, TheBeamKeepsWithinItsBudget) {
+  const PlanSettings settings = SettingsFor(8, 40, {30, 0, 0, 0, 0, 30, 15});
+  const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
+  MemoryBudget budget(size_t{1} << 28);
+  GainBound bound(settings, schedule, kValueCount, true, budget);
+  ASSERT_TRUE(bound.Build(budget.limit() / 4));
+  int32_t most = 0;
+  ASSERT_TRUE(MostPointsKept(settings, schedule, budget, &most));
+  MemoryBudget roomy(size_t{1} << 28);
+  const std::optional<int64_t> floor =
+      SampleFloor(settings, schedule, nullptr, bound, 4096, 1, roomy);
+  ASSERT_TRUE(floor.has_value());
+  EXPECT_LE(*floor, most);
+  EXPECT_EQ(roomy.used(), 0u);
+  MemoryBudget tight(size_t{64} << 10);
+  EXPECT_FALSE(SampleFloor(settings, schedule, nullptr, bound, 4096, 1, tight).has_value());
+  EXPECT_EQ(tight.used(), 0u);
 }
 
 }  // namespace
