@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/thread_pair.h"
 #include "engine/tables/reach_pass.h"
 #include "engine/tables/table_shape.h"
 #include "engine/tables/viability.h"
@@ -33,10 +34,26 @@ constexpr int32_t kKeptUnasked = -2;
 // The narrowest axis a stat's passes over every target are tried with, past
 // its target or start.
 constexpr int32_t kFirstWidth = 4;
+// The passes that leave out one target each are taken for a bound only
+// while together they cost at most this share of one over every target.
+constexpr size_t kLeftOutShare = 2;
 
-// An upper bound on stat `k`'s answer, into `bound`.
+// The ends of the passes over every target for stat `k`, its own at `end`.
+// With `left_out` (-1 for none), that stat's target is left out.
+StatArray EveryTargetWith(const PlanSettings& settings, int k, int32_t end, int left_out = -1) {
+  StatArray ends = TypeRecordOf(settings.type).start_values;
+  for (int j = 0; j < kStatCount; ++j) {
+    if (j != left_out) ends[j] = std::max(settings.targets[j], ends[j]);
+  }
+  ends[k] = end;
+  return ends;
+}
+
+// An upper bound on stat `k`'s answer, into `bound`; tightened by the
+// passes that leave out one target at a time where they are cheap beside
+// the passes over every target and those fit `every_room` (0 for never).
 ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
-                                 MemoryBudget& budget, int32_t* bound) {
+                                 MemoryBudget& budget, int32_t* bound, size_t every_room) {
   const TypeRecord& type = TypeRecordOf(settings.type);
   for (int j = 0; j < kStatCount; ++j) {
     // Out of every plan's reach; ruling it out first also keeps the axes
@@ -65,16 +82,40 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
     }
     alone = std::min(alone, paired);
   }
+  // With three other targets or more, leaving out one at a time bounds it
+  // tighter still, often near the answer, for a share of what the passes
+  // over every target cost, which then need their axis only that far. Where
+  // those passes could not fit anyway, nothing is gained; nor where the
+  // states no plan through which meets the targets are dropped from them,
+  // which leaves them cheaper than these.
+  std::array<int, kStatCount> others{};
+  int other_count = 0;
+  for (int other = 0; other < kStatCount; ++other) {
+    if (other != k && Targeted(type.start_values[other], settings.targets[other])) {
+      others[other_count++] = other;
+    }
+  }
+  if (every_room > 0 && other_count >= 3) {
+    const size_t every = PassBytes(settings, EveryTargetWith(settings, k, alone));
+    size_t left_out_bytes = 0;
+    for (int i = 0; i < other_count; ++i) {
+      const size_t bytes = PassBytes(settings, EveryTargetWith(settings, k, alone, others[i]));
+      left_out_bytes = bytes > SIZE_MAX - left_out_bytes ? SIZE_MAX : left_out_bytes + bytes;
+    }
+    if (every <= every_room && left_out_bytes <= every / kLeftOutShare) {
+      for (int i = 0; i < other_count; ++i) {
+        int32_t found = alone;
+        if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, alone, others[i]), k,
+                             budget, found)) {
+          break;  // a bound already holds; the passes over every target say the rest
+        }
+        if (found < 0) return ReachResult::Outcome::kNoPlan;  // nor then with every target
+        alone = std::min(alone, found);
+      }
+    }
+  }
   *bound = alone;
   return ReachResult::Outcome::kFound;
-}
-
-// The ends of the passes over every target for stat `k`, its own at `end`.
-StatArray EveryTargetWith(const PlanSettings& settings, int k, int32_t end) {
-  StatArray ends = TypeRecordOf(settings.type).start_values;
-  for (int j = 0; j < kStatCount; ++j) ends[j] = std::max(settings.targets[j], ends[j]);
-  ends[k] = end;
-  return ends;
 }
 
 // A pass costs in proportion to the stat's axis, and where the other
@@ -134,7 +175,7 @@ ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedu
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
                                  int32_t bound, const Viability* viable = nullptr) {
   if (bound < 0) {
-    const ReachResult::Outcome outcome = BoundOfStat(settings, schedule, k, budget, &bound);
+    const ReachResult::Outcome outcome = BoundOfStat(settings, schedule, k, budget, &bound, 0);
     if (outcome != ReachResult::Outcome::kFound) return outcome;
   }
   Passes passes(settings, k, bound);
@@ -321,13 +362,28 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   // With a plan that meets every target no stat can find none, so a stat
   // whose passes cannot fit even the whole budget settles the answer before
   // the others' passes run: it is what taking them all would come to. The
-  // bounds are cheap, and each stat's passes then start from its own.
+  // bounds are cheap beside the passes, shared out between two threads
+  // with half the room each, and each stat's passes then start from its
+  // own; a bound that does not fit is left to the stat's own turn.
   std::array<int32_t, kStatCount> bounds{};
   bounds.fill(-1);
-  for (int k = 0; most_kept >= 0 && k < kStatCount; ++k) {
-    if (BoundOfStat(settings, schedule, k, budget, &bounds[k]) != ReachResult::Outcome::kFound) {
-      bounds[k] = -1;  // left to the stat's own turn
-    } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
+  if (most_kept >= 0) {
+    const size_t room = budget.limit() - budget.used();
+    const size_t bound_share = room / 2;
+    std::atomic<int> next_bound{0};
+    ThreadPair pair;
+    pair.Run([&](int) {
+      MemoryBudget mine(bound_share);
+      for (int k = next_bound++; k < kStatCount; k = next_bound++) {
+        if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0) !=
+            ReachResult::Outcome::kFound) {
+          bounds[k] = -1;
+        }
+      }
+    });
+  }
+  for (int k = 0; k < kStatCount; ++k) {
+    if (bounds[k] >= 0 && FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
       return untold();
     }
   }

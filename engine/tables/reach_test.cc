@@ -62,8 +62,9 @@ TEST(ReachTest, MatchesRaisingEachTargetUntilNoRecordIsLeft) {
 
 // Tight targets, each set to its reach given those before it, leave the
 // other stats little: their answers lie a few values past their targets or
-// starts, far below the bounds the reach starts from. Loose ones leave
-// them far up. Each answer h is checked by the most points kept on the cap
+// starts, far below the bounds the reach starts from. Loose ones, four of
+// them, leave them far up, where leaving out one target at a time bounds
+// them. Each answer h is checked by the most points kept on the cap
 // with the stat's target at h (some plan: at least 0) and at h + 1 (none).
 TEST(ReachTest, EachAnswerIsMetAndOnePastItIsNotAtLargerCaps) {
   std::mt19937 random(7);
@@ -77,7 +78,7 @@ TEST(ReachTest, EachAnswerIsMetAndOnePastItIsNotAtLargerCaps) {
     const auto schedule = std::make_unique<LevelSchedule>(settings.level_cap, settings.bonus_rate);
     MemoryBudget budget(size_t{1} << 29);
     const bool tight = trial % 2 == 0;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < (tight ? 3 : 4); ++t) {
       const int k = static_cast<int>(random() % kStatCount);
       const int32_t start = TypeRecordOf(settings.type).start_values[k];
       const int32_t before = settings.targets[k];
