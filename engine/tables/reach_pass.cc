@@ -93,10 +93,17 @@ struct LevelCells {
     }
     return std::min(rows, word * 64 + static_cast<size_t>(std::countr_zero(bits)));
   }
-  // Every row emptied.
-  void Clear() {
-    for (size_t row = NextLive(0); row < rows; row = NextLive(row + 1)) spans[row] = RowSpan{};
-    std::fill(live, live + Words(rows), uint64_t{0});
+  // The last row before `row` marked live, or `rows` when none is.
+  size_t LiveBefore(size_t row) const {
+    if (row == 0) return rows;
+    size_t word = (row - 1) / 64;
+    const size_t bit = (row - 1) % 64;
+    uint64_t bits = live[word] & (bit == 63 ? ~uint64_t{0} : (uint64_t{1} << (bit + 1)) - 1);
+    while (bits == 0) {
+      if (word == 0) return rows;
+      bits = live[--word];
+    }
+    return word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
   }
   // The row's span widened to take in [from, to), the cells it did not
   // hold set to -1 first.
@@ -120,9 +127,12 @@ struct LevelCells {
   }
 };
 
-// From `below` to `here`, one level up, along every line.
-void LevelUp(const TableShape& shape, const LevelGain& gain, const LevelCells& below,
-             LevelCells& here) {
+// One level up, along every line, in place. A level-up only raises
+// values, so it moves a state to a cell at or after its own: the rows are
+// taken last first, each copied out to `row_copy` (room for a row) and
+// emptied before its states move on, and a row is written to only once it
+// has been taken, or by itself.
+void LevelUp(const TableShape& shape, const LevelGain& gain, LevelCells& here, int16_t* row_copy) {
   const TableShape::Raises& raises = shape.RaisesOn(gain);
   const size_t width = shape.RowWidth();
   const size_t last = width - 1;
@@ -132,11 +142,13 @@ void LevelUp(const TableShape& shape, const LevelGain& gain, const LevelCells& b
   auto give = [points](int16_t& most, int16_t had) {
     most = std::max(most, had < 0 ? int16_t{-1} : static_cast<int16_t>(had + points));
   };
-  for (size_t r = below.NextLive(0); r < below.rows; r = below.NextLive(r + 1)) {
-    const RowSpan span = below.spans[r];
+  for (size_t r = here.LiveBefore(here.rows); r < here.rows; r = here.LiveBefore(r)) {
+    const RowSpan span = here.spans[r];
     const size_t row = r * width;
     const uint32_t open = AxisOffsets(shape, 1, row).Open();  // axes 1.. below their ends
-    const int16_t* from = below.cells + row;
+    std::copy(here.cells + row + span.begin, here.cells + row + span.end, row_copy + span.begin);
+    here.MarkDead(r);
+    const int16_t* from = row_copy;
     for (int m = 0; m < raises.count; ++m) {
       size_t next = row;
       for (uint32_t bits = raises.masks[m] & open; bits != 0; bits &= bits - 1) {
@@ -327,18 +339,17 @@ void DropBelow(const TableShape& shape, int axis, int32_t low, LevelCells& here)
 
 }  // namespace
 
-// Two levels of the table, of its row spans and of its live rows, and the
-// costs along a row, in 32 and 16 bits.
+// One level of the table, of its row spans and of its live rows, and the
+// costs along a row, in 32 and 16 bits, and a row's copy.
 size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer) {
   const TableShape shape(settings.type, ends, -1, outer);
-  const size_t kept = settings.level_cap > 1 ? 2 : 1;
-  if (shape.cells > SIZE_MAX / 4 / kept) return SIZE_MAX;
+  if (shape.cells > SIZE_MAX / 4) return SIZE_MAX;
   const size_t rows = shape.cells / shape.RowWidth();
-  return memory_detail::Footprint(shape.cells * kept * sizeof(int16_t)) +
-         memory_detail::Footprint(rows * kept * sizeof(RowSpan)) +
-         memory_detail::Footprint(LevelCells::Words(rows) * kept * sizeof(uint64_t)) +
+  return memory_detail::Footprint(shape.cells * sizeof(int16_t)) +
+         memory_detail::Footprint(rows * sizeof(RowSpan)) +
+         memory_detail::Footprint(LevelCells::Words(rows) * sizeof(uint64_t)) +
          memory_detail::Footprint(shape.RowWidth() * sizeof(int32_t)) +
-         memory_detail::Footprint(shape.RowWidth() * sizeof(int16_t));
+         2 * memory_detail::Footprint(shape.RowWidth() * sizeof(int16_t));
 }
 
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
@@ -351,7 +362,6 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   const TableShape shape(settings.type, ends, least ? stat : -1, outer, levels_seen != nullptr);
   const int unbought_axis = unbought ? shape.AxisOf(stat) : -1;
   const int32_t top = std::max(settings.level_cap, 1);
-  const size_t kept = top > 1 ? 2 : 1;
   if (PassBytes(settings, ends, outer) > budget.limit() - budget.used()) return false;
   // With a floor on an unbought stat, a state whose value no level-ups left
   // can bring up to it is dropped as soon as it is reached.
@@ -366,23 +376,21 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   BudgetedArray<int16_t> narrow_cost(budget);
   BudgetedArray<RowSpan> spans(budget);
   BudgetedArray<uint64_t> live(budget);
+  BudgetedArray<int16_t> row_copy(budget);
   const size_t width = shape.RowWidth();
   const size_t rows = shape.cells / width;
   const size_t words = LevelCells::Words(rows);
   // Fresh room comes zeroed: every span empty and no row live, so nothing
   // is filled before the pass, and cells no plan reaches are never written.
-  if (!most.Reserve(shape.cells * kept) || !most.Resize(shape.cells * kept) ||
-      !spans.Reserve(rows * kept) || !spans.Resize(rows * kept) || !live.Reserve(words * kept) ||
-      !live.Resize(words * kept) || !cost.Reserve(width) || !cost.Resize(width) ||
-      !narrow_cost.Reserve(width) || !narrow_cost.Resize(width)) {
+  if (!most.Reserve(shape.cells) || !most.Resize(shape.cells) || !spans.Reserve(rows) ||
+      !spans.Resize(rows) || !live.Reserve(words) || !live.Resize(words) || !cost.Reserve(width) ||
+      !cost.Resize(width) || !narrow_cost.Reserve(width) || !narrow_cost.Resize(width) ||
+      !row_copy.Reserve(width) || !row_copy.Resize(width)) {
     return false;
   }
-  std::array<LevelCells, 2> levels{};
-  for (size_t half = 0; half < kept; ++half) {
-    levels[half] = LevelCells{most.data() + half * shape.cells, spans.data() + half * rows,
-                              live.data() + half * words, rows};
-  }
-  LevelCells* here = &levels[0];
+  // One level at a time, each raised from the last in place.
+  LevelCells level_cells{most.data(), spans.data(), live.data(), rows};
+  LevelCells* here = &level_cells;
   here->Widen(0, width, 0, 1);
   here->cells[0] = 0;  // the start: every value at its start, no points
   Reached reached = ReachedBy(shape, schedule, 1, unbought_axis);
@@ -403,11 +411,8 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   };
   if (!show(1, *here)) return false;
   for (int32_t level = 2; level <= top; ++level) {
-    const LevelCells& below = *here;
-    here = &levels[static_cast<size_t>(level - 1) % 2];
     reached = ReachedBy(shape, schedule, level, unbought_axis);
-    here->Clear();
-    LevelUp(shape, schedule.Reaching(level), below, *here);
+    LevelUp(shape, schedule.Reaching(level), *here, row_copy.data());
     drop_below_floor(level, *here);
     Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, *here,
         cost.data(), narrow_cost.data(), unbought_axis);

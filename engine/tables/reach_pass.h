@@ -1,13 +1,13 @@
 // One forward pass over a table of capped values, from level 1 to the cap:
-// for each cell the most unspent points any plan holds on reaching it, two
-// levels kept at a time, only the rows plans reach visited. --reach, the
+// for each cell the most unspent points any plan holds on reaching it, one
+// level kept at a time, only the rows plans reach visited. --reach, the
 // most points kept and the least and highest end values of a stat are
 // each read off the cap of such passes.
 //
 // Callers guarantee: the schedule comes from the same settings; the budget
 // outlives the call; a viability filter given is built for the same
-// settings. A pass charges its two levels to the budget and frees
-// them before returning; nothing throws.
+// settings. A pass charges its level to the budget and frees
+// it before returning; nothing throws.
 #ifndef GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
 #define GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
 
