@@ -387,10 +387,20 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
       return untold();
     }
   }
+  // The stats whose passes over every target look the largest go first, so
+  // that neither thread is left with a long one at the end.
+  std::array<size_t, kStatCount> size{};
+  std::array<int, kStatCount> order{};
+  for (int k = 0; k < kStatCount; ++k) {
+    order[k] = k;
+    size[k] = bounds[k] < 0 ? SIZE_MAX : PassBytes(settings, EveryTargetWith(settings, k, bounds[k]));
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[a] > size[b]; });
   const size_t share = (budget.limit() - budget.used()) / 2;
   auto work = [&] {
     MemoryBudget mine(share);
-    for (int k = next++; k < kStatCount && (k == 0 || !no_plan); k = next++) {
+    for (int i = next++; i < kStatCount && (i == 0 || !no_plan); i = next++) {
+      const int k = order[i];
       outcomes[k] =
           ReachOfStat(settings, schedule, k, mine, &reach.highest[k], most_kept, bounds[k], viable);
       done[k] = true;
