@@ -43,6 +43,9 @@ questions=(
   "-c 3 -l 99 -h 80 -x 60 -s 152 --reach"
   "-c 0 -l 99 -s 60 -h 40 -x 30 --reach"
   "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 -f 20 --reach"
+  "-c 0 -l 99 -s 80 -h 80 -x 72 --reach"
+  "-c 5 -l 70 -s 50 -h 40 -x 30 -a 30 --reach"
+  "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 --reach"
   "-c 3 -l 99 -h 80 -x 60 -s 152 --limit 1"
 )
 
