@@ -364,28 +364,28 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   // the others' passes run: it is what taking them all would come to. The
   // bounds are cheap beside the passes, shared out between two threads
   // with half the room each, and each stat's passes then start from its
-  // own; a bound that does not fit is left to the stat's own turn.
+  // own; a bound that does not fit is left to the stat's own turn. The
+  // first stat whose passes cannot fit stops both threads.
   std::array<int32_t, kStatCount> bounds{};
   bounds.fill(-1);
   if (most_kept >= 0) {
     const size_t room = budget.limit() - budget.used();
     const size_t bound_share = room / 2;
     std::atomic<int> next_bound{0};
+    std::atomic<bool> cannot_fit{false};
     ThreadPair pair;
     pair.Run([&](int) {
       MemoryBudget mine(bound_share);
-      for (int k = next_bound++; k < kStatCount; k = next_bound++) {
+      for (int k = next_bound++; k < kStatCount && !cannot_fit; k = next_bound++) {
         if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0) !=
             ReachResult::Outcome::kFound) {
           bounds[k] = -1;
+        } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
+          cannot_fit = true;
         }
       }
     });
-  }
-  for (int k = 0; k < kStatCount; ++k) {
-    if (bounds[k] >= 0 && FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
-      return untold();
-    }
+    if (cannot_fit) return untold();
   }
   // The stats whose passes over every target look the largest go first, so
   // that neither thread is left with a long one at the end.
