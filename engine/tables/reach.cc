@@ -193,7 +193,7 @@ ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedu
   }
   for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
     if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, end), k, budget, *highest,
-                         false, false, viable)) {
+                         {.viable = viable})) {
       return ReachResult::Outcome::kDidNotFit;
     }
     if (*highest < end || end == bound) break;
@@ -257,12 +257,13 @@ bool HighestUnbought(const PlanSettings& settings, const LevelSchedule& schedule
     const int32_t floor = std::max(start, bound - above + 1);
     if (first || !from_above || end - start <= bound - floor) {
       ends[stat] = end;
-      if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest, true)) return false;
+      if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest, {.unbought = true}))
+        return false;
       if (*highest < end || end == bound) return true;
       end = passes.NextEnd(end);
     } else {
-      if (!HighestOnTheCap(settings, schedule, whole, stat, budget, *highest, true, false, nullptr,
-                           floor)) {
+      if (!HighestOnTheCap(settings, schedule, whole, stat, budget, *highest,
+                           {.unbought = true, .at_least = floor})) {
         return false;
       }
       if (*highest >= floor || floor == start) return true;
@@ -291,7 +292,8 @@ bool LeastEndValue(const PlanSettings& settings, const LevelSchedule& schedule, 
   const int32_t from = ends[stat];
   for (int32_t width = 1;; width *= 2) {
     ends[stat] = std::min(ceiling, from + width);
-    if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *least, unbought, true)) {
+    if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *least,
+                         {.unbought = unbought, .least = true})) {
       return false;
     }
     if (*least < ends[stat] || ends[stat] == ceiling) return true;
@@ -393,7 +395,8 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   std::array<int, kStatCount> order{};
   for (int k = 0; k < kStatCount; ++k) {
     order[k] = k;
-    size[k] = bounds[k] < 0 ? SIZE_MAX : PassBytes(settings, EveryTargetWith(settings, k, bounds[k]));
+    size[k] =
+        bounds[k] < 0 ? SIZE_MAX : PassBytes(settings, EveryTargetWith(settings, k, bounds[k]));
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[a] > size[b]; });
   const size_t share = (budget.limit() - budget.used()) / 2;

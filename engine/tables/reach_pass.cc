@@ -354,8 +354,12 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer)
 
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought, bool least, const Viability* viable, int32_t at_least,
-                     PassLevels* levels_seen) {
+                     const PassOptions& options) {
+  const bool unbought = options.unbought;
+  const bool least = options.least;
+  const Viability* viable = options.viable;
+  const int32_t at_least = options.at_least;
+  PassLevels* levels_seen = options.levels;
   // An unbought stat's axis goes last, so that the values a floor leaves
   // are whole blocks of cells.
   const int outer = unbought ? stat : -1;

@@ -26,6 +26,16 @@ namespace growth {
 // (-1 for none) last; SIZE_MAX past any memory.
 size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer = -1);
 
+// A pass's question beyond its table's ends, as below.
+class PassLevels;
+struct PassOptions {
+  bool unbought = false;  // no point of the stat is bought
+  bool least = false;     // its least value, not its highest
+  const Viability* viable = nullptr;
+  int32_t at_least = -1;         // with `unbought`: the floor looked for
+  PassLevels* levels = nullptr;  // shown each settled level's rows
+};
+
 // The highest value of `stat` among the states some plan reaches on the cap
 // with every other stat at or above its entry in `ends` (those above their
 // start values can be bought), or -1 when no plan does; false when the pass
@@ -36,12 +46,12 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer 
 // point of `stat` is bought: only level-ups raise it. With `least`, the
 // lowest value of `stat` at or above its target instead. With `viable`, the
 // states one of its tables rejects are dropped on the way: the answer is
-// the same, found over fewer cells. With `unbought` and `at_least`, only values of `stat`
-// at or above `at_least` are looked for (-1 when none is reached): the
-// states from which level-ups cannot bring it there are dropped.
-// With `levels`, each level's rows that hold anything are shown to it once
-// the level is settled, in flat-index order; the pass then follows every
-// line, not only those that raise the most, so that every cell a plan
+// the same, found over fewer cells. With `unbought` and `at_least`, only
+// values of `stat` at or above `at_least` are looked for (-1 when none is
+// reached): the states from which level-ups cannot bring it there are
+// dropped. With `levels`, each level's rows that hold anything are shown to
+// it once the level is settled, in flat-index order; the pass then follows
+// every line, not only those that raise the most, so that every cell a plan
 // reaches holds its points.
 class PassLevels {
  public:
@@ -54,8 +64,7 @@ class PassLevels {
 };
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
-                     bool unbought = false, bool least = false, const Viability* viable = nullptr,
-                     int32_t at_least = -1, PassLevels* levels = nullptr);
+                     const PassOptions& options = {});
 
 }  // namespace growth
 

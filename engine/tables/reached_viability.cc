@@ -44,8 +44,8 @@ bool ReachedViability::Build() {
     if (steering.Viable(StartingState(TypeRecordOf(settings_.type)))) {
       level_rows_.assign(1, 0);
       int32_t most = -1;
-      fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most, false, false,
-                               &steering, -1, this);
+      fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most,
+                               {.viable = &steering, .levels = this});
       no_plan_ = most < 0;
     } else {
       no_plan_ = true;
