@@ -393,14 +393,13 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     return false;
   }
   // One level at a time, each raised from the last in place.
-  LevelCells level_cells{most.data(), spans.data(), live.data(), rows};
-  LevelCells* here = &level_cells;
-  here->Widen(0, width, 0, 1);
-  here->cells[0] = 0;  // the start: every value at its start, no points
+  LevelCells here{most.data(), spans.data(), live.data(), rows};
+  here.Widen(0, width, 0, 1);
+  here.cells[0] = 0;  // the start: every value at its start, no points
   Reached reached = ReachedBy(shape, schedule, 1, unbought_axis);
-  drop_below_floor(1, *here);
-  Buy(shape, 1, 0, reached, *here, cost.data(), narrow_cost.data(), unbought_axis);
-  if (viable != nullptr) DropUnviable(shape, *viable, 1, *here);
+  drop_below_floor(1, here);
+  Buy(shape, 1, 0, reached, here, cost.data(), narrow_cost.data(), unbought_axis);
+  if (viable != nullptr) DropUnviable(shape, *viable, 1, here);
   // Each settled level's rows, to whoever watches.
   auto show = [&](int32_t level, const LevelCells& cells) {
     if (levels_seen == nullptr) return true;
@@ -413,15 +412,15 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     }
     return true;
   };
-  if (!show(1, *here)) return false;
+  if (!show(1, here)) return false;
   for (int32_t level = 2; level <= top; ++level) {
     reached = ReachedBy(shape, schedule, level, unbought_axis);
-    LevelUp(shape, schedule.Reaching(level), *here, row_copy.data());
-    drop_below_floor(level, *here);
-    Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, *here,
+    LevelUp(shape, schedule.Reaching(level), here, row_copy.data());
+    drop_below_floor(level, here);
+    Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, here,
         cost.data(), narrow_cost.data(), unbought_axis);
-    if (viable != nullptr) DropUnviable(shape, *viable, level, *here);
-    if (!show(level, *here)) return false;
+    if (viable != nullptr) DropUnviable(shape, *viable, level, here);
+    if (!show(level, here)) return false;
   }
 
   size_t met = 0;  // every other axis at its end
@@ -429,7 +428,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     if (shape.axes[i].stat != stat)
       met += static_cast<size_t>(shape.axes[i].last) * shape.axes[i].stride;
   }
-  auto held = [&](size_t cell) { return here->Held(cell, width); };
+  auto held = [&](size_t cell) { return here.Held(cell, width); };
   if (stat < 0) {
     highest = held(met);
     return true;
