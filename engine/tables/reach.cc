@@ -68,11 +68,18 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
   if (!HighestOnTheCap(settings, schedule, ends, k, budget, alone)) {
     return ReachResult::Outcome::kDidNotFit;
   }
+  std::array<int, kStatCount> others{};  // the other targeted stats
+  int other_count = 0;
+  for (int other = 0; other < kStatCount; ++other) {
+    if (other != k && Targeted(type.start_values[other], settings.targets[other])) {
+      others[other_count++] = other;
+    }
+  }
   // With one other target at a time the tables stay small, and each bounds
   // the answer from above again, often well below the stat alone: the
   // table with every target is then as narrow as it can be.
-  for (int other = 0; other < kStatCount; ++other) {
-    if (other == k || !Targeted(type.start_values[other], settings.targets[other])) continue;
+  for (int i = 0; i < other_count; ++i) {
+    const int other = others[i];
     StatArray pair = type.start_values;
     pair[other] = settings.targets[other];
     pair[k] = alone;
@@ -88,13 +95,6 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
   // those passes could not fit anyway, nothing is gained; nor where the
   // states no plan through which meets the targets are dropped from them,
   // which leaves them cheaper than these.
-  std::array<int, kStatCount> others{};
-  int other_count = 0;
-  for (int other = 0; other < kStatCount; ++other) {
-    if (other != k && Targeted(type.start_values[other], settings.targets[other])) {
-      others[other_count++] = other;
-    }
-  }
   if (every_room > 0 && other_count >= 3) {
     const size_t every = PassBytes(settings, EveryTargetWith(settings, k, alone));
     size_t left_out_bytes = 0;
