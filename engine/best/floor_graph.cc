@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <queue>
 #include <span>
 #include <utility>
@@ -62,26 +63,21 @@ class BeamLevel {
         values_(budget),
         sizes_(budget),
         next_(budget),
-        slots_(budget),
+        index_(std::in_place, budget),
         first_(budget),
         last_(budget) {}
 
   // The state of `key`, added if new; kNoRoom when it does not fit.
   uint32_t Find(const StateKey& key) {
-    if (slots_.size() < 2 * (keys_.size() + 1) && !Grow()) return kNoRoom;
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = StateIndex::HashOf(key) & mask;; slot = (slot + 1) & mask) {
-      const uint32_t held = slots_[slot];
-      if (held == 0) break;
-      if (keys_[held - 1] == key) return held - 1;
-    }
-    const auto state = static_cast<uint32_t>(keys_.size());
+    bool added = false;
+    const int64_t found = index_->Find(key, keys_, &added);
+    if (found == StateIndex::kNoRoom) return kNoRoom;
+    const auto state = static_cast<uint32_t>(found);
+    if (!added) return state;
     if ((first_.empty() && (!first_.Resize(lists_) || !last_.Resize(lists_))) ||
-        !keys_.PushBack(key) || !values_.Resize(values_.size() + room_) || !sizes_.PushBack(0) ||
-        !next_.PushBack(0)) {
+        !values_.Resize(values_.size() + room_) || !sizes_.PushBack(0) || !next_.PushBack(0)) {
       return kNoRoom;
     }
-    Place(state);
     // Appended to its points' list, so each list keeps the order states
     // came in.
     const auto points = static_cast<size_t>(key[0]);
@@ -100,7 +96,9 @@ class BeamLevel {
   size_t size() const { return keys_.size(); }
   const StateKey& key(size_t state) const { return keys_[state]; }
   int reached_count(size_t state) const { return sizes_[state]; }
-  Reached reached(size_t state, int i) const { return values_[state * room_ + static_cast<size_t>(i)]; }
+  Reached reached(size_t state, int i) const {
+    return values_[state * room_ + static_cast<size_t>(i)];
+  }
   // Calls visit(state) for each state, those with more points first,
   // states added on the way included when they have fewer points.
   template <typename Visit>
@@ -110,13 +108,13 @@ class BeamLevel {
       for (uint32_t at = first_[points]; at != 0; at = next_[at - 1]) visit(at - 1);
     }
   }
-  // Empty again, keeping its room.
+  // Empty again, keeping its arrays' room; the index starts afresh.
   void Clear() {
     keys_.Clear();
     values_.Clear();
     sizes_.Clear();
     next_.Clear();
-    std::fill(slots_.begin(), slots_.end(), 0u);
+    index_.emplace(*keys_.budget());
     std::fill(first_.begin(), first_.end(), 0u);
     std::fill(last_.begin(), last_.end(), 0u);
   }
@@ -125,30 +123,16 @@ class BeamLevel {
   std::span<Reached> Values(uint32_t state) {
     return {values_.data() + static_cast<size_t>(state) * room_, room_};
   }
-  void Place(uint32_t state) {
-    const size_t mask = slots_.size() - 1;
-    size_t slot = StateIndex::HashOf(keys_[state]) & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = state + 1;
-  }
-  // Twice the slots, every state placed again.
-  bool Grow() {
-    BudgetedArray<uint32_t> grown(*slots_.budget());
-    if (!grown.Resize(std::max<size_t>(64, slots_.size() * 2))) return false;
-    slots_ = std::move(grown);
-    for (uint32_t state = 0; state < keys_.size(); ++state) Place(state);
-    return true;
-  }
 
   size_t room_;   // values kept per state
   size_t lists_;  // one per number of points
   BudgetedArray<StateKey> keys_;
-  BudgetedArray<Reached> values_;  // room_ per state
-  BudgetedArray<uint8_t> sizes_;   // values held per state
-  BudgetedArray<uint32_t> next_;   // the next state (+1) of its points' list, 0 at the end
-  BudgetedArray<uint32_t> slots_;  // open addressing: state + 1, 0 when free
-  BudgetedArray<uint32_t> first_;  // by points, the first state (+1) of the list
-  BudgetedArray<uint32_t> last_;   // and the last
+  BudgetedArray<Reached> values_;    // room_ per state
+  BudgetedArray<uint8_t> sizes_;     // values held per state
+  BudgetedArray<uint32_t> next_;     // the next state (+1) of its points' list, 0 at the end
+  std::optional<StateIndex> index_;  // of keys_, made anew when emptied
+  BudgetedArray<uint32_t> first_;    // by points, the first state (+1) of the list
+  BudgetedArray<uint32_t> last_;     // and the last
 };
 
 // Keeps, for every state the walk has reached, the most any path of steps
@@ -254,11 +238,13 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
   const int32_t top = std::max(settings.level_cap, 1);
   const PlanState start = StartingState(TypeRecordOf(settings.type));
 
-  BeamLevel here(PointsGrantedUpTo(top), count, budget);
-  BeamLevel next(PointsGrantedUpTo(top), count, budget);
-  const uint32_t first = here.Find(rules.KeyOf(start));
+  BeamLevel level_a(PointsGrantedUpTo(top), count, budget);
+  BeamLevel level_b(PointsGrantedUpTo(top), count, budget);
+  BeamLevel* here = &level_a;
+  BeamLevel* next = &level_b;
+  const uint32_t first = here->Find(rules.KeyOf(start));
   if (first == BeamLevel::kNoRoom) return std::nullopt;
-  here.Reach(first, {bound.Signed(start), 1}, count);
+  here->Reach(first, {bound.Signed(start), 1}, count);
   struct Kept {
     int64_t worth;  // the best value plus the bound
     uint32_t state;
@@ -280,17 +266,17 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
     // goes no further.
     kept.Clear();
     std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> widest;
-    here.FallingPoints([&](uint32_t state) {
+    here->FallingPoints([&](uint32_t state) {
       if (steps_left == 0 || out_of_room) return;
       --steps_left;
-      const StateKey key = here.key(state);
+      const StateKey key = here->key(state);
       const PlanState probe = rules.StateOf(key, level);
       if (exact != nullptr && !exact->Viable(probe)) return;
       const int64_t rest = bound.Bound(probe);
       if (rest == GainBound::kNone) return;
       // A purchase seldom raises the value by more than the bound falls:
       // a state already out of the widest `width` is not followed.
-      const int64_t worth = here.reached(state, 0).value + rest;
+      const int64_t worth = here->reached(state, 0).value + rest;
       if (widest.size() == width && worth < widest.top()) return;
       widest.push(worth);
       if (widest.size() > width) widest.pop();
@@ -301,12 +287,12 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
       for (int slot = 0; slot < targeted.count; ++slot) {
         if (rules.Price(key, slot, level) > key[0]) continue;
         const int64_t gain = bound.PurchaseGain(targeted.index[slot], key[slot + 1], level);
-        const uint32_t child = here.Find(rules.AfterPurchase(key, slot, level));
+        const uint32_t child = here->Find(rules.AfterPurchase(key, slot, level));
         if (child == BeamLevel::kNoRoom) {
           out_of_room = true;
           return;
         }
-        pass_on(here, state, gain, here, child);
+        pass_on(*here, state, gain, *here, child);
       }
     });
     if (steps_left == 0 || out_of_room) return std::nullopt;
@@ -318,16 +304,16 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
                        });
       kept.Resize(width);
     }
-    next.Clear();
+    next->Clear();
     const bool rollover = schedule.Reaching(level + 1).secondary != 0;
     for (const Kept& kept_state : kept) {
       for (int l = 0; l < open.count; ++l) {
         const StepCode line = open.codes[l];
         const int64_t gain = bound.LevelUpGain(line, level + 1);
-        const uint32_t child = next.Find(rules.AfterLevelUp(
-            here.key(kept_state.state), rules.EffectOf(line, rollover), level + 1));
+        const uint32_t child = next->Find(rules.AfterLevelUp(
+            here->key(kept_state.state), rules.EffectOf(line, rollover), level + 1));
         if (child == BeamLevel::kNoRoom) return std::nullopt;
-        pass_on(here, kept_state.state, gain, next, child);
+        pass_on(*here, kept_state.state, gain, *next, child);
       }
     }
     std::swap(here, next);
@@ -335,9 +321,9 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
   std::array<Reached, kMostReached> ends{};
   uint8_t ends_held = 0;
   for (const Kept& end : kept) {
-    if (!rules.MeetsTargets(here.key(end.state))) continue;
-    for (int i = 0; i < here.reached_count(end.state); ++i) {
-      Reach(ends, ends_held, here.reached(end.state, i), count);
+    if (!rules.MeetsTargets(here->key(end.state))) continue;
+    for (int i = 0; i < here->reached_count(end.state); ++i) {
+      Reach(ends, ends_held, here->reached(end.state, i), count);
     }
   }
   int64_t plans = 0;
