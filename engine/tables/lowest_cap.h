@@ -4,11 +4,11 @@
 // the first level, going up from 1, at which a plan can stand with every
 // targeted stat at its target. One forward pass over level x the targeted
 // stats' values, each capped at its target, keeps the most unspent points
-// any plan holds in each cell; it stops at the first level whose cell of
-// every target met is reached, or at 255, past which levels bring no
-// points. Only the stats and the bonus rate of the settings are read; the
-// level cap is not. The table (two levels of it) is charged to `budget`,
-// which must outlive the call; nothing throws.
+// any plan holds in each cell (the pass --reach makes); it stops at the
+// first level whose cell of every target met is reached, or at 255, past
+// which levels bring no points. Only the stats and the bonus rate of the
+// settings are read; the level cap is not. The table (one level of it) is
+// charged to `budget`, which must outlive the call; nothing throws.
 #ifndef GROWTH_PLANNER_ENGINE_TABLES_LOWEST_CAP_H_
 #define GROWTH_PLANNER_ENGINE_TABLES_LOWEST_CAP_H_
 

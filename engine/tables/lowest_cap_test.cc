@@ -6,14 +6,19 @@
 
 #include "engine/search/level_schedule.h"
 #include "engine/tables/reach.h"
+#include "tests/state_enumeration.h"
 
 namespace growth {
 namespace {
 
-// Whether some plan meets the targets at `cap`, by --reach's own passes,
-// which share none of the lowest cap's table.
+// Whether some plan meets the targets at `cap`: up to `kEnumerated`, by a
+// plain enumeration of the states the run reaches, which shares nothing
+// with the lowest cap's pass; past it, by --reach, whose passes run up to
+// the cap and read it there.
+constexpr int32_t kEnumerated = 13;
 bool SomePlanMeets(PlanSettings settings, int32_t cap) {
   settings.level_cap = cap;
+  if (cap <= kEnumerated) return testing::Enumeration(settings).any_record();
   const LevelSchedule schedule(cap, settings.bonus_rate);
   MemoryBudget budget(size_t{256} << 20);
   const ReachResult reach = FindReach(settings, schedule, budget);

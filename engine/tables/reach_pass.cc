@@ -412,7 +412,20 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     }
     return true;
   };
+  size_t met = 0;  // every other axis at its end
+  for (int i = 0; i < shape.axis_count; ++i) {
+    if (shape.axes[i].stat != stat)
+      met += static_cast<size_t>(shape.axes[i].last) * shape.axes[i].stride;
+  }
+  // Whether the pass has settled its answer on `level`.
+  auto settled = [&](int32_t level) {
+    NoteDone(options.progress, static_cast<uint64_t>(level));
+    if (!options.first_met || here.Held(met, width) < 0) return false;
+    highest = level;
+    return true;
+  };
   if (!show(1, here)) return false;
+  if (settled(1)) return true;
   for (int32_t level = 2; level <= top; ++level) {
     reached = ReachedBy(shape, schedule, level, unbought_axis);
     LevelUp(shape, schedule.Reaching(level), here, row_copy.data());
@@ -421,13 +434,13 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
         cost.data(), narrow_cost.data(), unbought_axis);
     if (viable != nullptr) DropUnviable(shape, *viable, level, here);
     if (!show(level, here)) return false;
+    if (settled(level)) return true;
+  }
+  if (options.first_met) {
+    highest = -1;
+    return true;
   }
 
-  size_t met = 0;  // every other axis at its end
-  for (int i = 0; i < shape.axis_count; ++i) {
-    if (shape.axes[i].stat != stat)
-      met += static_cast<size_t>(shape.axes[i].last) * shape.axes[i].stride;
-  }
   auto held = [&](size_t cell) { return here.Held(cell, width); };
   if (stat < 0) {
     highest = held(met);

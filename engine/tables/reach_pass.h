@@ -17,6 +17,7 @@
 #include "base/memory_budget.h"
 #include "data/tables.h"
 #include "engine/plan_settings.h"
+#include "engine/search/answer_progress.h"
 #include "engine/search/level_schedule.h"
 #include "engine/tables/viability.h"
 
@@ -32,8 +33,10 @@ struct PassOptions {
   bool unbought = false;  // no point of the stat is bought
   bool least = false;     // its least value, not its highest
   const Viability* viable = nullptr;
-  int32_t at_least = -1;         // with `unbought`: the floor looked for
-  PassLevels* levels = nullptr;  // shown each settled level's rows
+  int32_t at_least = -1;               // with `unbought`: the floor looked for
+  PassLevels* levels = nullptr;        // shown each settled level's rows
+  bool first_met = false;              // the first level every end is reached on
+  AnswerProgress* progress = nullptr;  // told each level done
 };
 
 // The highest value of `stat` among the states some plan reaches on the cap
@@ -52,7 +55,9 @@ struct PassOptions {
 // dropped. With `levels`, each level's rows that hold anything are shown to
 // it once the level is settled, in flat-index order; the pass then follows
 // every line, not only those that raise the most, so that every cell a plan
-// reaches holds its points.
+// reaches holds its points. With `first_met` (and `stat` -1), the pass stops
+// at the first level on which some plan has every value at its end, and
+// `highest` is that level instead (-1 when none up to the cap).
 class PassLevels {
  public:
   virtual ~PassLevels() = default;
