@@ -46,6 +46,8 @@ questions=(
   "-c 0 -l 99 -s 80 -h 80 -x 72 --reach"
   "-c 5 -l 70 -s 50 -h 40 -x 30 -a 30 --reach"
   "-c 0 -l 99 -s 60 -h 40 -x 30 -a 20 --reach"
+  "-c 0 -s 80 -h 80 -x 72 -a 58 --lowest-cap"
+  "-c 19 -m 110 -f 77 -s 95 -i 76 --lowest-cap"
   "-c 3 -l 99 -h 80 -x 60 -s 152 --limit 1"
 )
 
