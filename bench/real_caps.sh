@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Best plans, --reach, --lowest-cap and first records at real caps: wall
 # time, peak memory and exit status of the built planner on each question,
-# run once
-# in a scratch directory. A question still running after LIMIT seconds
-# (default 120) is stopped and shown as such.
+# run once in a scratch directory. A question still running after LIMIT
+# seconds (default 120) is stopped and shown as such.
 # Usage: bench/real_caps.sh build/growth-planner
 set -uo pipefail
 program=$(realpath "$1")
