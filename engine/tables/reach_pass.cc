@@ -355,25 +355,22 @@ size_t PassBytes(const PlanSettings& settings, const StatArray& ends, int outer)
 bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule,
                      const StatArray& ends, int stat, MemoryBudget& budget, int32_t& highest,
                      const PassOptions& options) {
-  const bool unbought = options.unbought;
-  const bool least = options.least;
-  const Viability* viable = options.viable;
-  const int32_t at_least = options.at_least;
-  PassLevels* levels_seen = options.levels;
   // An unbought stat's axis goes last, so that the values a floor leaves
   // are whole blocks of cells.
-  const int outer = unbought ? stat : -1;
-  const TableShape shape(settings.type, ends, least ? stat : -1, outer, levels_seen != nullptr);
-  const int unbought_axis = unbought ? shape.AxisOf(stat) : -1;
+  const int outer = options.unbought ? stat : -1;
+  const TableShape shape(settings.type, ends, options.least ? stat : -1, outer,
+                         options.levels != nullptr);
+  const int unbought_axis = options.unbought ? shape.AxisOf(stat) : -1;
   const int32_t top = std::max(settings.level_cap, 1);
   if (PassBytes(settings, ends, outer) > budget.limit() - budget.used()) return false;
   // With a floor on an unbought stat, a state whose value no level-ups left
   // can bring up to it is dropped as soon as it is reached.
-  const bool floored = unbought_axis >= 0 && at_least > shape.axes[unbought_axis].start;
+  const bool floored = unbought_axis >= 0 && options.at_least > shape.axes[unbought_axis].start;
   auto drop_below_floor = [&](int32_t level, LevelCells& cells) {
     if (!floored) return;
     const int32_t rises_left = schedule.RisesAfter(settings.type, stat, level);
-    DropBelow(shape, unbought_axis, at_least - shape.axes[unbought_axis].start - rises_left, cells);
+    DropBelow(shape, unbought_axis, options.at_least - shape.axes[unbought_axis].start - rises_left,
+              cells);
   };
   BudgetedArray<int16_t> most(budget);
   BudgetedArray<int32_t> cost(budget);
@@ -399,14 +396,14 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   Reached reached = ReachedBy(shape, schedule, 1, unbought_axis);
   drop_below_floor(1, here);
   Buy(shape, 1, 0, reached, here, cost.data(), narrow_cost.data(), unbought_axis);
-  if (viable != nullptr) DropUnviable(shape, *viable, 1, here);
+  if (options.viable != nullptr) DropUnviable(shape, *options.viable, 1, here);
   // Each settled level's rows, to whoever watches.
   auto show = [&](int32_t level, const LevelCells& cells) {
-    if (levels_seen == nullptr) return true;
+    if (options.levels == nullptr) return true;
     for (size_t r = cells.NextLive(0); r < cells.rows; r = cells.NextLive(r + 1)) {
       const RowSpan span = cells.spans[r];
-      if (!levels_seen->OnRow(level, r, span.begin, span.end,
-                              cells.cells + r * width + span.begin)) {
+      if (!options.levels->OnRow(level, r, span.begin, span.end,
+                                 cells.cells + r * width + span.begin)) {
         return false;
       }
     }
@@ -432,7 +429,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     drop_below_floor(level, here);
     Buy(shape, level, schedule.PointsAfter(1) - schedule.PointsAfter(level), reached, here,
         cost.data(), narrow_cost.data(), unbought_axis);
-    if (viable != nullptr) DropUnviable(shape, *viable, level, here);
+    if (options.viable != nullptr) DropUnviable(shape, *options.viable, level, here);
     if (!show(level, here)) return false;
     if (settled(level)) return true;
   }
@@ -451,7 +448,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   const size_t stride = a >= 0 ? shape.axes[a].stride : 0;
   const int32_t start = TypeRecordOf(settings.type).start_values[stat];
   highest = -1;
-  if (least) {
+  if (options.least) {
     for (int32_t o = std::max(settings.targets[stat] - start, 0); o <= last && highest < 0; ++o) {
       if (held(met + static_cast<size_t>(o) * stride) >= 0) highest = start + o;
     }
