@@ -37,6 +37,7 @@ struct PassOptions {
   PassLevels* levels = nullptr;        // shown each settled level's rows
   bool first_met = false;              // the first level every end is reached on
   AnswerProgress* progress = nullptr;  // told each level done
+  bool both_cores = false;             // the pass may take a second thread
 };
 
 // The highest value of `stat` among the states some plan reaches on the cap
@@ -57,7 +58,10 @@ struct PassOptions {
 // every line, not only those that raise the most, so that every cell a plan
 // reaches holds its points. With `first_met` (and `stat` -1), the pass stops
 // at the first level on which some plan has every value at its end, and
-// `highest` is that level instead (-1 when none up to the cap).
+// `highest` is that level instead (-1 when none up to the cap). With
+// `both_cores`, where the table is large enough and the room for a copy of
+// a block of it is left, each level's steps are shared with a second
+// thread; the answer is the same.
 class PassLevels {
  public:
   virtual ~PassLevels() = default;
