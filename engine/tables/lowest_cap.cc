@@ -26,7 +26,7 @@ LowestCap FindLowestCap(const PlanSettings& settings, MemoryBudget& budget,
   NoteCounting(progress, "levels done", 0);
   int32_t level = -1;
   if (!HighestOnTheCap(highest, schedule, ends, -1, budget, level,
-                       {.first_met = true, .progress = progress})) {
+                       {.first_met = true, .progress = progress, .both_cores = true})) {
     return answer;  // kDidNotFit
   }
   answer.outcome = level < 0 ? LowestCap::Outcome::kNone : LowestCap::Outcome::kFound;

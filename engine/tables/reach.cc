@@ -53,7 +53,9 @@ StatArray EveryTargetWith(const PlanSettings& settings, int k, int32_t end, int 
 // passes that leave out one target at a time where they are cheap beside
 // the passes over every target and those fit `every_room` (0 for never).
 ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
-                                 MemoryBudget& budget, int32_t* bound, size_t every_room) {
+                                 MemoryBudget& budget, int32_t* bound, size_t every_room,
+                                 bool both_cores) {
+  const PassOptions options{.both_cores = both_cores};
   const TypeRecord& type = TypeRecordOf(settings.type);
   for (int j = 0; j < kStatCount; ++j) {
     // Out of every plan's reach; ruling it out first also keeps the axes
@@ -65,7 +67,7 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
   StatArray ends = type.start_values;
   ends[k] = ValueCeiling(settings, schedule, k);
   int32_t alone = -1;
-  if (!HighestOnTheCap(settings, schedule, ends, k, budget, alone)) {
+  if (!HighestOnTheCap(settings, schedule, ends, k, budget, alone, options)) {
     return ReachResult::Outcome::kDidNotFit;
   }
   std::array<int, kStatCount> others{};  // the other targeted stats
@@ -84,7 +86,7 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
     pair[other] = settings.targets[other];
     pair[k] = alone;
     int32_t paired = alone;
-    if (!HighestOnTheCap(settings, schedule, pair, k, budget, paired)) {
+    if (!HighestOnTheCap(settings, schedule, pair, k, budget, paired, options)) {
       return ReachResult::Outcome::kDidNotFit;
     }
     alone = std::min(alone, paired);
@@ -106,7 +108,7 @@ ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedu
       for (int i = 0; i < other_count; ++i) {
         int32_t found = alone;
         if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, alone, others[i]), k,
-                             budget, found)) {
+                             budget, found, options)) {
           break;  // a bound already holds; the passes over every target say the rest
         }
         if (found < 0) return ReachResult::Outcome::kNoPlan;  // nor then with every target
@@ -171,11 +173,13 @@ class Passes {
 };
 
 // `bound` is an upper bound on the answer, or -1 to have it worked out.
+// With `both_cores`, its passes may take a second thread.
 ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
-                                 int32_t bound, const Viability* viable = nullptr) {
+                                 int32_t bound, const Viability* viable, bool both_cores) {
   if (bound < 0) {
-    const ReachResult::Outcome outcome = BoundOfStat(settings, schedule, k, budget, &bound, 0);
+    const ReachResult::Outcome outcome =
+        BoundOfStat(settings, schedule, k, budget, &bound, 0, both_cores);
     if (outcome != ReachResult::Outcome::kFound) return outcome;
   }
   Passes passes(settings, k, bound);
@@ -193,7 +197,7 @@ ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedu
   }
   for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
     if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, end), k, budget, *highest,
-                         {.viable = viable})) {
+                         {.viable = viable, .both_cores = both_cores})) {
       return ReachResult::Outcome::kDidNotFit;
     }
     if (*highest < end || end == bound) break;
@@ -216,7 +220,7 @@ bool FirstPassCannotFit(const PlanSettings& settings, int k, int32_t bound, int3
 
 ReachResult::Outcome FindReachOf(const PlanSettings& settings, const LevelSchedule& schedule,
                                  int stat, MemoryBudget& budget, int32_t* highest) {
-  return ReachOfStat(settings, schedule, stat, budget, highest, kKeptUnasked, -1);
+  return ReachOfStat(settings, schedule, stat, budget, highest, kKeptUnasked, -1, nullptr, true);
 }
 
 bool MostPointsKept(const PlanSettings& settings, const LevelSchedule& schedule,
@@ -226,7 +230,7 @@ bool MostPointsKept(const PlanSettings& settings, const LevelSchedule& schedule,
     *most = -1;  // some target lies past every plan's reach
     return true;
   }
-  return HighestOnTheCap(settings, schedule, ends, -1, budget, *most);
+  return HighestOnTheCap(settings, schedule, ends, -1, budget, *most, {.both_cores = true});
 }
 
 bool HighestUnbought(const PlanSettings& settings, const LevelSchedule& schedule, int stat,
@@ -257,13 +261,14 @@ bool HighestUnbought(const PlanSettings& settings, const LevelSchedule& schedule
     const int32_t floor = std::max(start, bound - above + 1);
     if (first || !from_above || end - start <= bound - floor) {
       ends[stat] = end;
-      if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest, {.unbought = true}))
+      if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *highest,
+                           {.unbought = true, .both_cores = true}))
         return false;
       if (*highest < end || end == bound) return true;
       end = passes.NextEnd(end);
     } else {
       if (!HighestOnTheCap(settings, schedule, whole, stat, budget, *highest,
-                           {.unbought = true, .at_least = floor})) {
+                           {.unbought = true, .at_least = floor, .both_cores = true})) {
         return false;
       }
       if (*highest >= floor || floor == start) return true;
@@ -293,7 +298,7 @@ bool LeastEndValue(const PlanSettings& settings, const LevelSchedule& schedule, 
   for (int32_t width = 1;; width *= 2) {
     ends[stat] = std::min(ceiling, from + width);
     if (!HighestOnTheCap(settings, schedule, ends, stat, budget, *least,
-                         {.unbought = unbought, .least = true})) {
+                         {.unbought = unbought, .least = true, .both_cores = true})) {
       return false;
     }
     if (*least < ends[stat] || ends[stat] == ceiling) return true;
@@ -379,8 +384,8 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
     pair.Run([&](int) {
       MemoryBudget mine(bound_share);
       for (int k = next_bound++; k < kStatCount && !cannot_fit; k = next_bound++) {
-        if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0) !=
-            ReachResult::Outcome::kFound) {
+        if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0,
+                        false) != ReachResult::Outcome::kFound) {
           bounds[k] = -1;
         } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
           cannot_fit = true;
@@ -404,8 +409,8 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
     MemoryBudget mine(share);
     for (int i = next++; i < kStatCount && (i == 0 || !no_plan); i = next++) {
       const int k = order[i];
-      outcomes[k] =
-          ReachOfStat(settings, schedule, k, mine, &reach.highest[k], most_kept, bounds[k], viable);
+      outcomes[k] = ReachOfStat(settings, schedule, k, mine, &reach.highest[k], most_kept,
+                                bounds[k], viable, false);
       done[k] = true;
       if (outcomes[k] != ReachResult::Outcome::kDidNotFit) NoteStep(progress);
       if (outcomes[k] == ReachResult::Outcome::kNoPlan) no_plan = true;
@@ -424,7 +429,7 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
     // has settled the answer; taken here all the same, as one thread would.
     if (!done[k] || outcomes[k] == ReachResult::Outcome::kDidNotFit) {
       outcomes[k] = ReachOfStat(settings, schedule, k, budget, &reach.highest[k], most_kept,
-                                bounds[k], viable);
+                                bounds[k], viable, true);
       if (outcomes[k] != ReachResult::Outcome::kDidNotFit) NoteStep(progress);
     }
     if (outcomes[k] == ReachResult::Outcome::kDidNotFit) return untold();

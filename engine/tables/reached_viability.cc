@@ -45,7 +45,7 @@ bool ReachedViability::Build() {
       level_rows_.assign(1, 0);
       int32_t most = -1;
       fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most,
-                               {.viable = &steering, .levels = this});
+                               {.viable = &steering, .levels = this, .both_cores = true});
       no_plan_ = most < 0;
     } else {
       no_plan_ = true;
