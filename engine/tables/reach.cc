@@ -54,8 +54,8 @@ StatArray EveryTargetWith(const PlanSettings& settings, int k, int32_t end, int 
 // the passes over every target and those fit `every_room` (0 for never).
 ReachResult::Outcome BoundOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* bound, size_t every_room,
-                                 bool both_cores) {
-  const PassOptions options{.both_cores = both_cores};
+                                 const PassOptions& cores) {
+  const PassOptions options{.both_cores = cores.both_cores, .core_freed = cores.core_freed};
   const TypeRecord& type = TypeRecordOf(settings.type);
   for (int j = 0; j < kStatCount; ++j) {
     // Out of every plan's reach; ruling it out first also keeps the axes
@@ -173,13 +173,14 @@ class Passes {
 };
 
 // `bound` is an upper bound on the answer, or -1 to have it worked out.
-// With `both_cores`, its passes may take a second thread.
+// Its passes over every target take `common` (a viability filter, the
+// cores they may take).
 ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedule& schedule, int k,
                                  MemoryBudget& budget, int32_t* highest, int32_t most_kept,
-                                 int32_t bound, const Viability* viable, bool both_cores) {
+                                 int32_t bound, const PassOptions& common) {
   if (bound < 0) {
     const ReachResult::Outcome outcome =
-        BoundOfStat(settings, schedule, k, budget, &bound, 0, both_cores);
+        BoundOfStat(settings, schedule, k, budget, &bound, 0, common);
     if (outcome != ReachResult::Outcome::kFound) return outcome;
   }
   Passes passes(settings, k, bound);
@@ -197,7 +198,7 @@ ReachResult::Outcome ReachOfStat(const PlanSettings& settings, const LevelSchedu
   }
   for (int32_t end = passes.NextEnd(0);; end = passes.NextEnd(end)) {
     if (!HighestOnTheCap(settings, schedule, EveryTargetWith(settings, k, end), k, budget, *highest,
-                         {.viable = viable, .both_cores = both_cores})) {
+                         common)) {
       return ReachResult::Outcome::kDidNotFit;
     }
     if (*highest < end || end == bound) break;
@@ -220,7 +221,8 @@ bool FirstPassCannotFit(const PlanSettings& settings, int k, int32_t bound, int3
 
 ReachResult::Outcome FindReachOf(const PlanSettings& settings, const LevelSchedule& schedule,
                                  int stat, MemoryBudget& budget, int32_t* highest) {
-  return ReachOfStat(settings, schedule, stat, budget, highest, kKeptUnasked, -1, nullptr, true);
+  return ReachOfStat(settings, schedule, stat, budget, highest, kKeptUnasked, -1,
+                     {.both_cores = true});
 }
 
 bool MostPointsKept(const PlanSettings& settings, const LevelSchedule& schedule,
@@ -385,7 +387,7 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
       MemoryBudget mine(bound_share);
       for (int k = next_bound++; k < kStatCount && !cannot_fit; k = next_bound++) {
         if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0,
-                        false) != ReachResult::Outcome::kFound) {
+                        {}) != ReachResult::Outcome::kFound) {
           bounds[k] = -1;
         } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
           cannot_fit = true;
@@ -405,16 +407,19 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[a] > size[b]; });
   const size_t share = (budget.limit() - budget.used()) / 2;
+  // A thread left without a stat frees its core for the other's pass.
+  std::atomic<bool> core_freed{false};
   auto work = [&] {
     MemoryBudget mine(share);
     for (int i = next++; i < kStatCount && (i == 0 || !no_plan); i = next++) {
       const int k = order[i];
       outcomes[k] = ReachOfStat(settings, schedule, k, mine, &reach.highest[k], most_kept,
-                                bounds[k], viable, false);
+                                bounds[k], {.viable = viable, .core_freed = &core_freed});
       done[k] = true;
       if (outcomes[k] != ReachResult::Outcome::kDidNotFit) NoteStep(progress);
       if (outcomes[k] == ReachResult::Outcome::kNoPlan) no_plan = true;
     }
+    core_freed = true;
   };
   std::optional<std::thread> other;
   try {
@@ -429,7 +434,7 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
     // has settled the answer; taken here all the same, as one thread would.
     if (!done[k] || outcomes[k] == ReachResult::Outcome::kDidNotFit) {
       outcomes[k] = ReachOfStat(settings, schedule, k, budget, &reach.highest[k], most_kept,
-                                bounds[k], viable, true);
+                                bounds[k], {.viable = viable, .both_cores = true});
       if (outcomes[k] != ReachResult::Outcome::kDidNotFit) NoteStep(progress);
     }
     if (outcomes[k] == ReachResult::Outcome::kDidNotFit) return untold();

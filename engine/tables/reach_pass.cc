@@ -208,14 +208,22 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   // level's steps are shared out between two threads.
   std::optional<SplitRows> split;
   std::optional<ThreadPair> pair;
-  if (options.both_cores) {
+  bool split_tried = false;
+  auto take_both_cores = [&] {
+    if (split_tried ||
+        !(options.both_cores ||
+          (options.core_freed != nullptr && options.core_freed->load(std::memory_order_relaxed)))) {
+      return;
+    }
+    split_tried = true;
     split.emplace(shape, budget);
     if (split->Reserve()) {
       pair.emplace();
     } else {
       split.reset();
     }
-  }
+  };
+  take_both_cores();
   const uint32_t unbought = unbought_axis >= 0 ? uint32_t{1} << unbought_axis : 0;
   Reached reached = ReachedBy(shape, schedule, 1, unbought_axis);
   auto level_up = [&](int32_t level) {
@@ -283,6 +291,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   if (settled(1)) return true;
   for (int32_t level = 2; level <= top; ++level) {
     reached = ReachedBy(shape, schedule, level, unbought_axis);
+    take_both_cores();
     level_up(level);
     drop_below_floor(level, here);
     buy(level, schedule.PointsAfter(1) - schedule.PointsAfter(level));

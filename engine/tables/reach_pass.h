@@ -11,6 +11,7 @@
 #ifndef GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
 #define GROWTH_PLANNER_ENGINE_TABLES_REACH_PASS_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,8 @@ struct PassOptions {
   bool first_met = false;              // the first level every end is reached on
   AnswerProgress* progress = nullptr;  // told each level done
   bool both_cores = false;             // the pass may take a second thread
+  // The pass may take a second thread from the first level this holds true.
+  const std::atomic<bool>* core_freed = nullptr;
 };
 
 // The highest value of `stat` among the states some plan reaches on the cap
@@ -61,7 +64,8 @@ struct PassOptions {
 // `highest` is that level instead (-1 when none up to the cap). With
 // `both_cores`, where the table is large enough and the room for a copy of
 // a block of it is left, each level's steps are shared with a second
-// thread; the answer is the same.
+// thread, and with `core_freed` from the first level it holds true; the
+// answer is the same.
 class PassLevels {
  public:
   virtual ~PassLevels() = default;
