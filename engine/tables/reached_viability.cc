@@ -44,8 +44,10 @@ bool ReachedViability::Build() {
     if (steering.Viable(StartingState(TypeRecordOf(settings_.type)))) {
       level_rows_.assign(1, 0);
       int32_t most = -1;
+      // One thread: the rows kept grow while the pass runs, and the room a
+      // second thread's copies would take is theirs.
       fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most,
-                               {.viable = &steering, .levels = this, .both_cores = true});
+                               {.viable = &steering, .levels = this});
       no_plan_ = most < 0;
     } else {
       no_plan_ = true;
