@@ -382,17 +382,19 @@ ReachResult FindReach(const PlanSettings& settings, const LevelSchedule& schedul
     const size_t bound_share = room / 2;
     std::atomic<int> next_bound{0};
     std::atomic<bool> cannot_fit{false};
+    std::atomic<bool> bound_core_freed{false};  // as for the stats' passes below
     ThreadPair pair;
     pair.Run([&](int) {
       MemoryBudget mine(bound_share);
       for (int k = next_bound++; k < kStatCount && !cannot_fit; k = next_bound++) {
         if (BoundOfStat(settings, schedule, k, mine, &bounds[k], viable == nullptr ? room : 0,
-                        {}) != ReachResult::Outcome::kFound) {
+                        {.core_freed = &bound_core_freed}) != ReachResult::Outcome::kFound) {
           bounds[k] = -1;
         } else if (FirstPassCannotFit(settings, k, bounds[k], most_kept, budget)) {
           cannot_fit = true;
         }
       }
+      bound_core_freed = true;
     });
     if (cannot_fit) return untold();
   }
