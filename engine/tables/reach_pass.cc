@@ -234,11 +234,15 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
       split->LevelUpSplit(*pair, schedule.Reaching(level), here, row_copy.data(), at);
     }
   };
+  // Where the level's purchases were split: the viability step after them
+  // splits there too.
+  size_t bought_at = 0;
   auto buy = [&](int32_t level, int32_t most_points) {
     const int16_t* narrow = RowCosts(shape, level, reached, cost.data(), narrow_cost.data())
                                 ? narrow_cost.data()
                                 : nullptr;
     const size_t at = split ? split->SplitAt(here) : 0;
+    bought_at = at;
     if (at == 0) {
       BuyRows(shape, level, most_points, reached, here, cost.data(), narrow, unbought, 0, rows);
       return;
@@ -251,7 +255,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   };
   auto drop_unviable = [&](int32_t level) {
     if (options.viable == nullptr) return;
-    const size_t at = split ? split->SplitAt(here) : 0;
+    const size_t at = bought_at;
     if (at == 0) {
       DropUnviable(shape, *options.viable, level, here, 0, rows);
       return;
