@@ -46,6 +46,8 @@ struct Reached {
   size_t Width() const { return static_cast<size_t>(last[0]) + 1; }
 };
 
+// What plans reach by `level`, with no point bought along axis `unbought`
+// (-1 for none).
 Reached ReachedBy(const TableShape& shape, const LevelSchedule& schedule, int32_t level,
                   int unbought);
 
@@ -53,7 +55,7 @@ Reached ReachedBy(const TableShape& shape, const LevelSchedule& schedule, int32_
 // only the cells within a row's span hold anything, the rest count as -1
 // (nowhere) and are never read, and a row with an empty span is not
 // visited at all: the rows that hold anything are kept as one bit each, and
-// the passes below step from one to the next. Plans reach a thin band of
+// the steps below go from one to the next. Plans reach a thin band of
 // the table on each level (few points bought yet on the low levels; on the
 // high ones the level-ups have raised most values to their ends), and
 // fewer still where the states no plan through which meets the targets
