@@ -104,15 +104,13 @@ class SplitRows {
   void LevelUpSplit(ThreadPair& pair, const LevelGain& gain, LevelCells& here, int16_t* row_copy,
                     size_t at) {
     SaveBlockBelow(here, at);
-    here.shared = true;
-    pair.Run([&](int half) {
-      if (half == 0) {
-        LevelUp(shape_, gain, here, row_copy, 0, at, at - block_, outer_bit());
+    OnBothSides(pair, here, at, [&](size_t lo, size_t hi) {
+      if (lo == 0) {
+        LevelUp(shape_, gain, here, row_copy, lo, hi, at - block_, outer_bit());
       } else {
-        LevelUp(shape_, gain, here, copy_.data(), at, here.rows);
+        LevelUp(shape_, gain, here, copy_.data(), lo, hi);
       }
     });
-    here.shared = false;
     LevelUpFrom(shape_, gain, here, spans_.data(), cells_.data(), at - block_, block_, outer_bit());
   }
 
