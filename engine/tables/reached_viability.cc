@@ -103,10 +103,38 @@ bool ReachedViability::FillNeeds() {
   for (int i = 0; i < shape_.axis_count; ++i) {
     met += static_cast<size_t>(shape_.axes[i].last) * shape_.axes[i].stride;
   }
+  int32_t current_level = top_level_;
   // A row's needs while they are worked out, and the prices along a row.
   BudgetedArray<int32_t> best(budget_);
   BudgetedArray<int32_t> price_along(budget_);
   if (!best.Resize(width) || !price_along.Resize(width)) return false;
+  // Each row's cells lead to rows of this level and the next, looked up a
+  // dozen times a row: where there is room, an index by row of where the
+  // two levels keep theirs finds them at once, else a search of the level.
+  const size_t table_rows = shape_.cells / width;
+  BudgetedArray<uint32_t> kept_at_here(budget_);
+  BudgetedArray<uint32_t> kept_at_above(budget_);
+  const bool indexed = rows_.size() < kUnkept && kept_at_here.Resize(table_rows) &&
+                       kept_at_above.Resize(table_rows);
+  if (indexed) {
+    std::fill(kept_at_here.data(), kept_at_here.data() + table_rows, kUnkept);
+    std::fill(kept_at_above.data(), kept_at_above.data() + table_rows, kUnkept);
+  } else {
+    kept_at_here.Free();
+    kept_at_above.Free();
+  }
+  // Marks the rows `level` keeps in `index`, or with `unmark` clears them.
+  auto mark_level = [&](BudgetedArray<uint32_t>& index, int32_t level, bool unmark) {
+    for (size_t k = level_rows_[static_cast<size_t>(level) - 1];
+         k < level_rows_[static_cast<size_t>(level)]; ++k) {
+      index[rows_[k].row] = unmark ? kUnkept : static_cast<uint32_t>(k);
+    }
+  };
+  auto find = [&](int32_t level, size_t row) -> const KeptRow* {
+    if (!indexed) return RowAt(level, row);
+    const uint32_t k = (level == current_level ? kept_at_here : kept_at_above)[row];
+    return k == kUnkept ? nullptr : rows_.data() + k;
+  };
   // best[o] = min(best[o], what the kept cell `o + shift` of `kept` needs
   // after `step`), for the offsets whose cells lie within it.
   auto take = [&](const KeptRow* kept, size_t begin, size_t end, size_t shift, auto step) {
@@ -120,6 +148,14 @@ bool ReachedViability::FillNeeds() {
     }
   };
   for (int32_t level = top_level_; level >= 1; --level) {
+    current_level = level;
+    if (indexed) {
+      // The level above's index now holds the level two above: it takes
+      // this level's rows' place, and this level's index the level above.
+      if (level + 2 <= top_level_) mark_level(kept_at_above, level + 2, true);
+      std::swap(kept_at_here, kept_at_above);
+      mark_level(kept_at_here, level, false);
+    }
     const LevelGain* gain = level < top_level_ ? &schedule_.Reaching(level + 1) : nullptr;
     const TableShape::Raises* raises = gain != nullptr ? &shape_.RaisesOn(*gain) : nullptr;
     const int raise_count = raises != nullptr ? raises->count : 0;
@@ -149,7 +185,7 @@ bool ReachedViability::FillNeeds() {
         for (uint32_t bits = raises->masks[m] & open; bits != 0; bits &= bits - 1) {
           next += shape_.axes[std::countr_zero(bits)].stride;
         }
-        const KeptRow* raised = RowAt(level + 1, next / width);
+        const KeptRow* raised = find(level + 1, next / width);
         if ((raises->masks[m] & 1) == 0) {
           take(raised, begin, end, 0, after_level_up);
         } else {
@@ -164,7 +200,7 @@ bool ReachedViability::FillNeeds() {
         const int i = std::countr_zero(bits);
         const TableShape::Axis& axis = shape_.axes[i];
         const int32_t price = PointPrice(axis.start + offset[i], level, axis.base_cost);
-        take(RowAt(level, (row_start + axis.stride) / width), begin, end, 0,
+        take(find(level, (row_start + axis.stride) / width), begin, end, 0,
              [price](int32_t after) { return after + price; });
       }
       int16_t* needs = needs_.data() + kept.first;  // from offset `begin`

@@ -60,6 +60,7 @@ class ReachedViability final : public StateFilter, private PassLevels {
     uint32_t first;
   };
   static constexpr int16_t kNever = INT16_MAX;
+  static constexpr uint32_t kUnkept = UINT32_MAX;
 
   bool OnRow(int32_t level, size_t row, uint16_t begin, uint16_t end,
              const int16_t* cells) override;
