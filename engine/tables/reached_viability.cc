@@ -114,8 +114,8 @@ bool ReachedViability::FillNeeds() {
   const size_t table_rows = shape_.cells / width;
   BudgetedArray<uint32_t> kept_at_here(budget_);
   BudgetedArray<uint32_t> kept_at_above(budget_);
-  const bool indexed = rows_.size() < kUnkept && kept_at_here.Resize(table_rows) &&
-                       kept_at_above.Resize(table_rows);
+  const bool indexed =
+      rows_.size() < kUnkept && kept_at_here.Resize(table_rows) && kept_at_above.Resize(table_rows);
   if (indexed) {
     std::fill(kept_at_here.data(), kept_at_here.data() + table_rows, kUnkept);
     std::fill(kept_at_above.data(), kept_at_above.data() + table_rows, kUnkept);
