@@ -4,10 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
-#include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/thread_pair.h"
@@ -152,35 +149,38 @@ bool GainBound::Build(size_t rated_room) {
   // stays as it is, and with room for some rates it takes those.
   const size_t per_rate = cells_ * levels * sizeof(float);
   rate_count_ = static_cast<int>(std::min<size_t>(rates_known_, rated_room / per_rate));
-  const size_t per_level = cells_ * static_cast<size_t>(rate_count_);
-  if (rate_count_ > 0 && !rated_.Resize(per_level * levels)) rate_count_ = 0;
-  // The two kinds of table read nothing of each other: the rated ones, the
-  // larger, are filled on a second thread where there is one.
-  auto fill_rates = [this, per_level] {
+  // The rated tables fill in two parts, a part of the rates each, each
+  // its own array of levels: one thread fills the first part after the
+  // table above (which costs about a rate's worth), the other the second.
+  const size_t per_rate_all_levels = cells_ * levels;
+  rates_in_first_ = rate_count_ / 2;
+  if (rate_count_ > 0 && !rated_.Resize(per_rate_all_levels * static_cast<size_t>(rate_count_))) {
+    rate_count_ = 0;
+    rates_in_first_ = 0;
+  }
+  second_rated_ = per_rate_all_levels * static_cast<size_t>(rates_in_first_);
+  auto fill_rates = [this](float* part, int first_rate, int rates) {
+    if (rates == 0) return;
+    const size_t per_level = cells_ * static_cast<size_t>(rates);
     for (int32_t level = top_level_; level >= 1; --level) {
-      float* here = rated_.data() + static_cast<size_t>(level - 1) * per_level;
+      float* here = part + static_cast<size_t>(level - 1) * per_level;
       const float* above = level == top_level_ ? nullptr : here + per_level;
-      FillRates(level, here, above, std::span<const double>(rates_.data(), rate_count_));
+      FillRates(level, here, above, std::span<const double>(rates_.data() + first_rate, rates));
     }
   };
-  std::optional<std::thread> rates_filler;
-  if (rate_count_ > 0) {
-    try {
-      rates_filler.emplace(fill_rates);
-    } catch (const std::system_error&) {
-      // No second thread to be had: this one fills them after the rest.
+  ThreadPair threads(rate_count_ > 0);
+  threads.Run([&](int half) {
+    if (half == 1) {
+      fill_rates(rated_.data() + second_rated_, rates_in_first_, rate_count_ - rates_in_first_);
+      return;
     }
-  }
-  for (int32_t level = top_level_; level >= 1; --level) {
-    Cell* here = table_.data() + static_cast<size_t>(level - 1) * cells_;
-    const Cell* above = level == top_level_ ? nullptr : here + cells_;
-    FillLevel(level, here, above);
-  }
-  if (rates_filler.has_value()) {
-    rates_filler->join();
-  } else if (rate_count_ > 0) {
-    fill_rates();
-  }
+    for (int32_t level = top_level_; level >= 1; --level) {
+      Cell* here = table_.data() + static_cast<size_t>(level - 1) * cells_;
+      const Cell* above = level == top_level_ ? nullptr : here + cells_;
+      FillLevel(level, here, above);
+    }
+    fill_rates(rated_.data(), 0, rates_in_first_);
+  });
   built_ = true;
   return true;
 }
@@ -444,15 +444,18 @@ int64_t GainBound::Bound(const PlanState& state, int64_t beat) const {
     cost_before[i + 1] = cost_before[i] + run_cost[i];
     added_before[i + 1] = added_before[i] + run_rate[i] * run_cost[i];
   }
-  const float* rated = rated_.data() + at * static_cast<size_t>(rate_count_);
+  const float* first_rated = rated_.data() + at * static_cast<size_t>(rates_in_first_);
+  const float* second_rated =
+      rated_.data() + second_rated_ + at * static_cast<size_t>(rate_count_ - rates_in_first_);
   int64_t tightest = bound;
   for (int r = 0; r < rate_count_; ++r) {
     const double rate = rates_[r];
+    const float rated = r < rates_in_first_ ? first_rated[r] : second_rated[r - rates_in_first_];
     const int beating =
         static_cast<int>(std::partition_point(run_rate.begin(), run_rate.begin() + runs,
                                               [rate](double run) { return run > rate; }) -
                          run_rate.begin());
-    const double total = rated[r] + rate * static_cast<double>(points) +
+    const double total = rated + rate * static_cast<double>(points) +
                          (added_before[beating] - rate * cost_before[beating]);
     // A margin far above the doubles' rounding, far below one point of value.
     tightest = std::min(tightest, static_cast<int64_t>(std::floor(total + 1e-6)));

@@ -176,6 +176,9 @@ class GainBound {
   std::array<double, 16> rates_{};
   int rates_known_ = 0;  // rates_ in use when there is room for all
   int rate_count_ = 0;   // those the tables were built for
+  // The rates of the first part, and where the second part's levels start.
+  int rates_in_first_ = 0;
+  size_t second_rated_ = 0;
   BudgetedArray<float> rated_;
   bool built_ = false;
 };
