@@ -1,5 +1,7 @@
 #include "engine/tables/viability_table.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 #include "engine/search/game_rules.h"
@@ -185,6 +187,18 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
   const int32_t last = axis_count > 0 ? axes[0].last : 0;  // of a row
   const size_t width = static_cast<size_t>(last) + 1;
   const size_t rows = here.count / width;
+  // No state a plan reaches by this level lies past these offsets (its
+  // start, the level-ups so far and every point granted so far spent on
+  // it), nor gets past them with a purchase, so the cells beyond are left
+  // unreachable without working them out: a quarter or more of them.
+  const int32_t points = schedule_.PointsAfter(1) - schedule_.PointsAfter(level);
+  std::array<int32_t, kStatCount> reached{};
+  for (int i = 0; i < axis_count; ++i) {
+    reached[i] =
+        std::min(axes[i].last,
+                 ValueCeiling(axes[i].start, axes[i].base_cost, level - 1, points) - axes[i].start);
+  }
+  const size_t row_reached = static_cast<size_t>(axis_count > 0 ? reached[0] : 0) + 1;
   // Buying along a row from offset o up to j costs cost[j] - cost[o].
   cost[0] = 0;
   for (int32_t o = 0; o < last; ++o) {
@@ -200,6 +214,9 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
       const uint32_t open = offset.Open();  // axes 1.. still below their targets
 
       std::fill(out, out + width, static_cast<int16_t>(kUnreachable));
+      bool beyond = false;
+      for (int i = 1; i < axis_count; ++i) beyond = beyond || offset[i] > reached[i];
+      if (beyond) continue;
       if (gain == nullptr) {
         // Every target met: each covered axis at its end, and the bounded
         // one anywhere from its target to just below its dead cell.
@@ -207,7 +224,9 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
         bool met = (open & ~(b > 0 ? 1u << b : 0u)) == 0;
         if (b > 0) met = met && offset[b] >= met_from_ && offset[b] < axes[b].last;
         if (met) {
-          std::fill(out + (b == 0 ? met_from_ : last), out + (b == 0 ? last : last + 1),
+          const size_t from = static_cast<size_t>(b == 0 ? met_from_ : last);
+          const size_t to = b == 0 ? static_cast<size_t>(last) : width;
+          std::fill(out + std::min(from, row_reached), out + std::min(to, row_reached),
                     static_cast<int16_t>(points_kept_));
         }
       } else {
@@ -227,12 +246,12 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
             const int32_t need = after >= kUnreachable ? kUnreachable : std::max(0, after - points);
             best = static_cast<int16_t>(std::min<int32_t>(best, need));
           };
-          for (size_t o = 0; o < shifted; ++o) take(out[o], from[o]);
-          if (shifted < width) take(out[last], above.at[next + last]);
+          for (size_t o = 0; o < std::min(shifted, row_reached); ++o) take(out[o], from[o]);
+          if (shifted < width && row_reached == width) take(out[last], above.at[next + last]);
         }
       }
       int32_t best = kUnreachable;  // the least need plus cost at or after o
-      for (size_t o = (buyable_axes_ & 1) != 0 ? width : 0; o-- > 0;) {
+      for (size_t o = (buyable_axes_ & 1) != 0 ? row_reached : 0; o-- > 0;) {
         best = std::min(best, out[o] + cost[o]);
         out[o] = static_cast<int16_t>(std::min(best - cost[o], kUnreachable));
       }
@@ -260,7 +279,7 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
         part(slice, &first_cell, &end_cell);
       }
       for (size_t b = first_block; b < end_block; ++b) {
-        for (int32_t x = axis.last - 1; x >= 0; --x) {
+        for (int32_t x = std::min(axis.last, reached[i]) - 1; x >= 0; --x) {
           const int32_t price = PointPrice(axis.start + x, level, axis.base_cost);
           int16_t* to = here.at + b * block + static_cast<size_t>(x) * slice;
           const int16_t* from = to + slice;
