@@ -150,8 +150,8 @@ bool GainBound::Build(size_t rated_room) {
   const size_t per_rate = cells_ * levels * sizeof(float);
   rate_count_ = static_cast<int>(std::min<size_t>(rates_known_, rated_room / per_rate));
   // The rated tables fill in two parts, a part of the rates each, each
-  // its own array of levels: one thread fills the first part after the
-  // table above (which costs about a rate's worth), the other the second.
+  // its own array of levels: one thread fills the plain table (about a
+  // rate's worth of work) and then the first part, the other the second.
   const size_t per_rate_all_levels = cells_ * levels;
   rates_in_first_ = rate_count_ / 2;
   if (rate_count_ > 0 && !rated_.Resize(per_rate_all_levels * static_cast<size_t>(rate_count_))) {

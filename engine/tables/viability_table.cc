@@ -190,7 +190,7 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
   // No state a plan reaches by this level lies past these offsets (its
   // start, the level-ups so far and every point granted so far spent on
   // it), nor gets past them with a purchase, so the cells beyond are left
-  // unreachable without working them out: a quarter or more of them.
+  // unreachable without working them out, often a quarter of them or more.
   const int32_t points = schedule_.PointsAfter(1) - schedule_.PointsAfter(level);
   std::array<int32_t, kStatCount> reached{};
   for (int i = 0; i < axis_count; ++i) {
