@@ -222,6 +222,21 @@ void BuyAcrossSplit(const TableShape& shape, int outer, int32_t level, const Rea
   }
 }
 
+namespace {
+
+// Rows up to this wide have the most their cells need worked out in a
+// buffer on the stack, a run of cells at a time; wider ones, a cell at a
+// time.
+constexpr size_t kWidestNeedRow = 1024;
+
+// most[i] = max(most[i], needs[i]) for i below `count`: the two never
+// overlap, which lets the loop run over lanes.
+void TakeMost(int16_t* __restrict most, const int16_t* __restrict needs, size_t count) {
+  for (size_t i = 0; i < count; ++i) most[i] = std::max(most[i], needs[i]);
+}
+
+}  // namespace
+
 void DropUnviable(const TableShape& shape, const Viability& viable, int32_t level, LevelCells& here,
                   size_t lo, size_t hi) {
   // Per table, the needs of the level and how each axis's offset moves a
@@ -247,6 +262,37 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
   }
   const size_t width = shape.RowWidth();
   std::array<size_t, Viability::kMostTables> base{};
+  std::array<int16_t, kWidestNeedRow> most_needed;
+  // Into `most` over [begin, end), the most table `t` needs along the row.
+  // A table either lacks the row's axis (one need for the whole row) or
+  // has it with its cells in a row too, up to its end and then the end's,
+  // so the loops run over lanes; any other layout is gathered a cell at a
+  // time.
+  auto take_needs = [&](int t, int16_t* most, size_t begin, size_t end) {
+    const ViabilityTable::StatLookup& along = lookups[t].axes[0];
+    const int16_t* needs = lookups[t].needs + base[t];
+    auto at_least = [](int16_t& most_so_far, int16_t need) {
+      most_so_far = std::max(most_so_far, need);
+    };
+    if (along.stride > 1) {
+      for (size_t o = begin; o < end; ++o) {
+        at_least(most[o], needs[lookups[t].At(shape, 0, static_cast<int32_t>(o))]);
+      }
+      return;
+    }
+    // Offset o reads the table's o + shift, up to its end.
+    const int32_t shift = shape.axes[0].start - along.start;
+    const size_t within =
+        along.stride == 0 ? begin
+                          : static_cast<size_t>(std::clamp<int64_t>(int64_t{along.last} - shift + 1,
+                                                                    static_cast<int64_t>(begin),
+                                                                    static_cast<int64_t>(end)));
+    if (within > begin) {
+      TakeMost(most + begin, needs + static_cast<int64_t>(begin) + shift, within - begin);
+    }
+    const int16_t past_end = needs[static_cast<size_t>(along.last) * along.stride];
+    for (size_t o = within; o < end; ++o) at_least(most[o], past_end);
+  };
   for (size_t r = here.NextLive(lo); r < hi; r = here.NextLive(r + 1)) {
     const AxisOffsets offset(shape, 1, r * width);
     for (int t = 0; t < tables; ++t) {
@@ -255,23 +301,27 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
     }
     int16_t* cells = here.cells + r * width;
     const RowSpan span = here.spans[r];
-    size_t first = span.end;
-    size_t end = span.begin;
-    for (size_t o = span.begin; o < span.end; ++o) {
-      if (cells[o] < 0) continue;
-      bool short_of_some = false;
-      for (int t = 0; t < tables && !short_of_some; ++t) {
-        const size_t along =
-            shape.axis_count > 0 ? lookups[t].At(shape, 0, static_cast<int32_t>(o)) : 0;
-        short_of_some = cells[o] < lookups[t].needs[base[t] + along];
+    if (shape.axis_count > 0 && span.end <= kWidestNeedRow) {
+      std::fill(most_needed.begin() + span.begin, most_needed.begin() + span.end, int16_t{-1});
+      for (int t = 0; t < tables; ++t) take_needs(t, most_needed.data(), span.begin, span.end);
+      for (size_t o = span.begin; o < span.end; ++o) {
+        cells[o] = cells[o] < most_needed[o] ? int16_t{-1} : cells[o];
       }
-      if (short_of_some) {
-        cells[o] = -1;
-        continue;
+    } else {
+      for (size_t o = span.begin; o < span.end; ++o) {
+        bool short_of_some = false;
+        for (int t = 0; t < tables && !short_of_some; ++t) {
+          const size_t along =
+              shape.axis_count > 0 ? lookups[t].At(shape, 0, static_cast<int32_t>(o)) : 0;
+          short_of_some = cells[o] < lookups[t].needs[base[t] + along];
+        }
+        if (short_of_some) cells[o] = -1;
       }
-      first = std::min(first, o);
-      end = o + 1;
     }
+    size_t first = span.begin;
+    while (first < span.end && cells[first] < 0) ++first;
+    size_t end = span.end;
+    while (end > first && cells[end - 1] < 0) --end;
     if (first < end) {
       here.spans[r] = RowSpan{static_cast<uint16_t>(first), static_cast<uint16_t>(end)};
     } else {
