@@ -224,10 +224,9 @@ void BuyAcrossSplit(const TableShape& shape, int outer, int32_t level, const Rea
 
 namespace {
 
-// Rows up to this wide have the most their cells need worked out in a
-// buffer on the stack, a run of cells at a time; wider ones, a cell at a
-// time.
-constexpr size_t kWidestNeedRow = 1024;
+// The most the cells of a row need is worked out in a buffer on the stack,
+// this many cells at a time.
+constexpr size_t kNeedRun = 1024;
 
 // most[i] = max(most[i], needs[i]) for i below `count`: the two never
 // overlap, which lets the loop run over lanes.
@@ -262,9 +261,9 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
   }
   const size_t width = shape.RowWidth();
   std::array<size_t, Viability::kMostTables> base{};
-  std::array<int16_t, kWidestNeedRow> most_needed;
-  // Into `most` over [begin, end), the most table `t` needs along the row.
-  // A table either lacks the row's axis (one need for the whole row) or
+  std::array<int16_t, kNeedRun> most_needed;
+  // Into most[o - begin] for o in [begin, end), the most table `t` needs
+  // along the row. A table either lacks the row's axis (one need for it) or
   // has it with its cells in a row too, up to its end and then the end's,
   // so the loops run over lanes; any other layout is gathered a cell at a
   // time.
@@ -276,7 +275,7 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
     };
     if (along.stride > 1) {
       for (size_t o = begin; o < end; ++o) {
-        at_least(most[o], needs[lookups[t].At(shape, 0, static_cast<int32_t>(o))]);
+        at_least(most[o - begin], needs[lookups[t].At(shape, 0, static_cast<int32_t>(o))]);
       }
       return;
     }
@@ -288,10 +287,10 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
                                                                     static_cast<int64_t>(begin),
                                                                     static_cast<int64_t>(end)));
     if (within > begin) {
-      TakeMost(most + begin, needs + static_cast<int64_t>(begin) + shift, within - begin);
+      TakeMost(most, needs + static_cast<int64_t>(begin) + shift, within - begin);
     }
     const int16_t past_end = needs[static_cast<size_t>(along.last) * along.stride];
-    for (size_t o = within; o < end; ++o) at_least(most[o], past_end);
+    for (size_t o = within; o < end; ++o) at_least(most[o - begin], past_end);
   };
   for (size_t r = here.NextLive(lo); r < hi; r = here.NextLive(r + 1)) {
     const AxisOffsets offset(shape, 1, r * width);
@@ -301,21 +300,12 @@ void DropUnviable(const TableShape& shape, const Viability& viable, int32_t leve
     }
     int16_t* cells = here.cells + r * width;
     const RowSpan span = here.spans[r];
-    if (shape.axis_count > 0 && span.end <= kWidestNeedRow) {
-      std::fill(most_needed.begin() + span.begin, most_needed.begin() + span.end, int16_t{-1});
-      for (int t = 0; t < tables; ++t) take_needs(t, most_needed.data(), span.begin, span.end);
-      for (size_t o = span.begin; o < span.end; ++o) {
-        cells[o] = cells[o] < most_needed[o] ? int16_t{-1} : cells[o];
-      }
-    } else {
-      for (size_t o = span.begin; o < span.end; ++o) {
-        bool short_of_some = false;
-        for (int t = 0; t < tables && !short_of_some; ++t) {
-          const size_t along =
-              shape.axis_count > 0 ? lookups[t].At(shape, 0, static_cast<int32_t>(o)) : 0;
-          short_of_some = cells[o] < lookups[t].needs[base[t] + along];
-        }
-        if (short_of_some) cells[o] = -1;
+    for (size_t from = span.begin; from < span.end; from += kNeedRun) {
+      const size_t to = std::min<size_t>(span.end, from + kNeedRun);
+      std::fill(most_needed.begin(), most_needed.begin() + (to - from), int16_t{-1});
+      for (int t = 0; t < tables; ++t) take_needs(t, most_needed.data(), from, to);
+      for (size_t o = from; o < to; ++o) {
+        cells[o] = cells[o] < most_needed[o - from] ? int16_t{-1} : cells[o];
       }
     }
     size_t first = span.begin;
