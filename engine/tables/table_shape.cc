@@ -59,9 +59,14 @@ TableShape::TableShape(int32_t type, const StatArray& ends, int held, int outer,
     if ((a.stat == outer) != (b.stat == outer)) return b.stat == outer;
     return a.last > b.last;
   });
+  auto inverse = [](size_t divisor) -> uint64_t {
+    return divisor > 1 && divisor <= UINT32_MAX ? UINT64_MAX / divisor + 1 : 0;
+  };
   for (int i = 0; i < axis_count; ++i) {
     axes[i].stride = cells;
     const size_t extent = static_cast<size_t>(axes[i].last) + 1;
+    axes[i].stride_inverse = inverse(cells);
+    axes[i].extent_inverse = inverse(extent);
     if (cells > SIZE_MAX / 4 / extent) {
       cells = SIZE_MAX;
       break;

@@ -42,6 +42,13 @@ struct TableShape {
     int32_t last;  // offset of the end value from the start
     int32_t base_cost;
     size_t stride;
+    // 2^64 over the stride and over the axis's extent, rounded up: for a
+    // flat index below 2^32, the two divisions that find an offset are
+    // then two multiplications, a fraction of their cost, and the steps
+    // find the offsets of each row they visit. 0 where a divisor is 1 or
+    // past 32 bits.
+    uint64_t stride_inverse = 0;
+    uint64_t extent_inverse = 0;
   };
   // Per open line, the axes its level-up raises, one bit per axis; only sets
   // no other line's set includes, since raising more never hurts; but along
@@ -82,6 +89,21 @@ class AxisOffsets {
   }
   // At the cell of flat index `cell`.
   AxisOffsets(const TableShape& shape, int first, size_t cell) : shape_(shape), first_(first) {
+    if (cell <= UINT32_MAX && InverseFits(shape, first)) {
+      // For n and d below 2^32, n / d is the high word of n times d's
+      // inverse, and n % d the high word of d times the low word.
+      auto high = [](uint64_t a, uint64_t b) {
+        __extension__ using Wide = unsigned __int128;
+        return static_cast<uint64_t>((static_cast<Wide>(a) * b) >> 64);
+      };
+      for (int i = first_; i < shape_.axis_count; ++i) {
+        const TableShape::Axis& axis = shape_.axes[i];
+        const uint64_t quotient = axis.stride == 1 ? cell : high(axis.stride_inverse, cell);
+        offset_[i] = static_cast<int32_t>(
+            high(axis.extent_inverse * quotient, static_cast<uint64_t>(axis.last) + 1));
+      }
+      return;
+    }
     for (int i = first_; i < shape_.axis_count; ++i) {
       offset_[i] = static_cast<int32_t>(cell / shape_.axes[i].stride %
                                         (static_cast<size_t>(shape_.axes[i].last) + 1));
@@ -118,6 +140,14 @@ class AxisOffsets {
   }
 
  private:
+  static bool InverseFits(const TableShape& shape, int first) {
+    for (int i = first; i < shape.axis_count; ++i) {
+      const TableShape::Axis& axis = shape.axes[i];
+      if ((axis.stride_inverse == 0 && axis.stride != 1) || axis.extent_inverse == 0) return false;
+    }
+    return true;
+  }
+
   const TableShape& shape_;
   const int first_;
   std::array<int32_t, kStatCount> offset_{};
