@@ -109,6 +109,17 @@ struct LevelCells {
     }
     spans[row] = RowSpan{};
   }
+  // How many rows of [lo, hi) are marked live.
+  size_t CountLive(size_t lo, size_t hi) const {
+    size_t count = 0;
+    for (size_t word = lo / 64; word * 64 < hi; ++word) {
+      uint64_t bits = Word(word);
+      if (word == lo / 64) bits &= ~uint64_t{0} << (lo % 64);
+      if ((word + 1) * 64 > hi) bits &= (uint64_t{1} << (hi % 64)) - 1;
+      count += static_cast<size_t>(std::popcount(bits));
+    }
+    return count;
+  }
   // The first row at or after `row` marked live, or `rows` when none is.
   size_t NextLive(size_t row) const {
     if (row >= rows) return rows;

@@ -66,11 +66,10 @@ class SplitRows {
   // two threads to be worth it.
   size_t SplitAt(const LevelCells& here) {
     constexpr size_t kFewestLive = 256;
-    std::fill(live_in_block_.begin(), live_in_block_.end(), size_t{0});
     size_t total = 0;
-    for (size_t r = here.NextLive(0); r < here.rows; r = here.NextLive(r + 1)) {
-      ++live_in_block_[r / block_];
-      ++total;
+    for (size_t b = 0; b < live_in_block_.size(); ++b) {
+      live_in_block_[b] = here.CountLive(b * block_, std::min(here.rows, (b + 1) * block_));
+      total += live_in_block_[b];
     }
     if (total < kFewestLive) return 0;
     size_t below = live_in_block_[0];
