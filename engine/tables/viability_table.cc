@@ -241,10 +241,14 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
           // Raising axis 0 moves one cell along the row, except at the target.
           const int16_t* from = above.at + next + (raises.masks[r] & 1);
           const size_t shifted = (raises.masks[r] & 1) != 0 ? width - 1 : width;
-          const int32_t points = gain->points;
-          auto take = [points](int16_t& best, int32_t after) {
-            const int32_t need = after >= kUnreachable ? kUnreachable : std::max(0, after - points);
-            best = static_cast<int16_t>(std::min<int32_t>(best, need));
+          // On 16-bit lanes, which the loop runs over: needs lie in
+          // [0, kUnreachable], so less a level's points they stay in range.
+          const auto points = static_cast<int16_t>(gain->points);
+          auto take = [points](int16_t& best, int16_t after) {
+            const auto less = static_cast<int16_t>(after - points);
+            const int16_t need =
+                after == kUnreachable ? int16_t{kUnreachable} : std::max(int16_t{0}, less);
+            best = std::min(best, need);
           };
           for (size_t o = 0; o < std::min(shifted, row_reached); ++o) take(out[o], from[o]);
           if (shifted < width && row_reached == width) take(out[last], above.at[next + last]);
@@ -283,8 +287,14 @@ void ViabilityTable::FillLevel(int32_t level, Cells here, Cells above, int32_t* 
           const int32_t price = PointPrice(axis.start + x, level, axis.base_cost);
           int16_t* to = here.at + b * block + static_cast<size_t>(x) * slice;
           const int16_t* from = to + slice;
+          // On 16-bit lanes, which the loop runs over: a need plus the
+          // price that would pass kUnreachable is kUnreachable.
+          const auto narrow_price = static_cast<int16_t>(std::min(price, kUnreachable));
+          const auto below = static_cast<int16_t>(kUnreachable - narrow_price);
           for (size_t c = first_cell; c < end_cell; ++c) {
-            to[c] = static_cast<int16_t>(std::min({int32_t{to[c]}, from[c] + price, kUnreachable}));
+            const int16_t bought = from[c] > below ? int16_t{kUnreachable}
+                                                   : static_cast<int16_t>(from[c] + narrow_price);
+            to[c] = std::min(to[c], bought);
           }
         }
       }
