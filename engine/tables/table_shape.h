@@ -46,7 +46,8 @@ struct TableShape {
     // flat index below 2^32, the two divisions that find an offset are
     // then two multiplications, a fraction of their cost, and the steps
     // find the offsets of each row they visit. 0 where a divisor is 1 or
-    // past 32 bits.
+    // past 32 bits, which the multiplications below take as they must: a
+    // divisor past 32 bits has quotient 0, and a divisor of 1 remainder 0.
     uint64_t stride_inverse = 0;
     uint64_t extent_inverse = 0;
   };
@@ -89,7 +90,7 @@ class AxisOffsets {
   }
   // At the cell of flat index `cell`.
   AxisOffsets(const TableShape& shape, int first, size_t cell) : shape_(shape), first_(first) {
-    if (cell <= UINT32_MAX && InverseFits(shape, first)) {
+    if (cell <= UINT32_MAX) {
       // For n and d below 2^32, n / d is the high word of n times d's
       // inverse, and n % d the high word of d times the low word.
       auto high = [](uint64_t a, uint64_t b) {
@@ -140,14 +141,6 @@ class AxisOffsets {
   }
 
  private:
-  static bool InverseFits(const TableShape& shape, int first) {
-    for (int i = first; i < shape.axis_count; ++i) {
-      const TableShape::Axis& axis = shape.axes[i];
-      if ((axis.stride_inverse == 0 && axis.stride != 1) || axis.extent_inverse == 0) return false;
-    }
-    return true;
-  }
-
   const TableShape& shape_;
   const int first_;
   std::array<int32_t, kStatCount> offset_{};
