@@ -332,10 +332,19 @@ GainBound::LevelUps GainBound::LevelUpsInto(int32_t level, bool any) const {
     if (raised.secondary >= 0 && axis_of_[raised.secondary] >= 0) {
       axes |= uint32_t{1} << axis_of_[raised.secondary];
     }
-    ups.raised[l] = axes;
-    ups.gain[l] = LevelUpGain(lines_[l], level);
+    // Lines that raise the same axes lead to the same cell from every
+    // cell: only the best of them can give a cell its best, and each cell
+    // then looks at every different cell once.
+    const int64_t gain = LevelUpGain(lines_[l], level);
+    int same = 0;
+    while (same < ups.count && ups.raised[same] != axes) ++same;
+    if (same == ups.count) {
+      ups.raised[ups.count] = axes;
+      ups.gain[ups.count++] = gain;
+    } else {
+      ups.gain[same] = std::max(ups.gain[same], gain);
+    }
   }
-  ups.count = line_count_;
   return ups;
 }
 

@@ -97,8 +97,9 @@ class GainBound {
     int32_t spend;  // the least a path to the targets spends
   };
 
-  // The level-ups into a level, along each open line: the axes each raises
-  // and what it adds; none with `any` false.
+  // The level-ups into a level, one for each different set of axes the
+  // open lines raise: the set, and the most a line raising it adds; none
+  // with `any` false.
   struct LevelUps {
     std::array<uint32_t, kLineCount> raised{};
     std::array<int64_t, kLineCount> gain{};
