@@ -186,17 +186,25 @@ bool GainBound::Build(size_t rated_room) {
 }
 
 // Where no extra purchase gains, the only rate worth a table is the one
-// that bounds the start tightest: the bound at the start is convex in the
-// rate (a maximum of lines in it), so a grid of rates, then a finer one
-// between the neighbours of the best, finds it closely. Each grid is one
-// pass over the levels keeping two of them; without room for that, no
-// rate is kept.
+// that bounds the start tightest. The bound at the start is convex in the
+// rate r: the most of (gain - r x spend) + r x points over the paths, a
+// maximum of lines in r. Each try of a rate also gives the spend of the
+// path that bounds it, so the line that path gives, which no rate's bound
+// falls below. A coarse grid first; then, between the last rate whose
+// path spends more than the points and the first whose path spends less,
+// where those two lines meet, the least the bound can be: rates there and
+// around it, until the best rate tried is within a point of that least.
+// Each round is one pass over the levels keeping two of them, on two
+// threads; without room for that, no rate is kept.
 void GainBound::FindStartRate(size_t room) {
   constexpr size_t kGrid = 4;
+  constexpr int kRounds = 3;
   const size_t per_level = cells_ * kGrid;
-  if (cells_ > SIZE_MAX / 2 / sizeof(float) / kGrid || 2 * per_level * sizeof(float) > room) return;
+  // Two levels of rated gains and two of the spends of their paths.
+  if (cells_ > SIZE_MAX / 4 / sizeof(float) / kGrid || 4 * per_level * sizeof(float) > room) return;
   BudgetedArray<float> levels(*table_.budget());
-  if (!levels.Resize(2 * per_level)) return;
+  BudgetedArray<float> spends(*table_.budget());
+  if (!levels.Resize(2 * per_level) || !spends.Resize(2 * per_level)) return;
   // The most a step adds: past it a point's worth more than any step, and
   // the rate only loosens the bound.
   int64_t most = 1;
@@ -209,48 +217,84 @@ void GainBound::FindStartRate(size_t room) {
     most = std::max(most, std::abs(PurchaseGain(targeted_.index[slot], 0, 1)));
   }
   const double points = schedule_.PointsAfter(1);
+  // A rate tried: the bound at the start, and the slope of its path's line
+  // (the points less what the path spends).
+  struct Tried {
+    double rate;
+    double bound;
+    double slope;
+  };
+  std::array<Tried, kGrid * kRounds> tried{};
+  size_t tries = 0;
   // Each half of a grid on a thread of its own, over two levels of its own.
   constexpr size_t kHalf = kGrid / 2;
   const size_t half_level = cells_ * kHalf;
   ThreadPair threads;
-  auto at_start = [&](std::span<const double> grid) {
+  auto try_rates = [&](const std::array<double, kGrid>& grid) {
     threads.Run([&](int half) {
-      float* mine = levels.data() + static_cast<size_t>(half) * 2 * half_level;
-      const std::span<const double> rates = grid.subspan(static_cast<size_t>(half) * kHalf, kHalf);
+      const size_t mine = static_cast<size_t>(half) * 2 * half_level;
+      const std::span<const double> rates(grid.data() + static_cast<size_t>(half) * kHalf, kHalf);
       for (int32_t level = top_level_; level >= 1; --level) {
-        float* here = mine + static_cast<size_t>(level % 2) * half_level;
-        const float* above = level == top_level_
-                                 ? nullptr
-                                 : mine + static_cast<size_t>((level + 1) % 2) * half_level;
-        FillRates(level, here, above, rates);
+        const size_t here = mine + static_cast<size_t>(level % 2) * half_level;
+        const size_t above = mine + static_cast<size_t>((level + 1) % 2) * half_level;
+        const bool top = level == top_level_;
+        FillRatesOf<kHalf, true>(level, levels.data() + here, top ? nullptr : levels.data() + above,
+                                 rates, {spends.data() + here, spends.data() + above});
       }
     });
-    std::array<double, kGrid> bound{};
     for (size_t r = 0; r < kGrid; ++r) {
       // Level 1's cell 0, the start's, in the half that took the rate.
-      const float rated = levels[r / kHalf * 2 * half_level + half_level + r % kHalf];
-      bound[r] = rated <= kNoRatedFloat ? HUGE_VAL : rated + grid[r] * points;
+      const size_t at = r / kHalf * 2 * half_level + half_level + r % kHalf;
+      if (levels[at] <= kNoRatedFloat) continue;
+      tried[tries++] = {grid[r], levels[at] + grid[r] * points, points - spends[at]};
     }
-    return static_cast<size_t>(std::min_element(bound.begin(), bound.end()) - bound.begin());
   };
-  // The coarse grid falls by fours from the most a step adds; each finer
-  // one splits the span between the best's neighbours.
+  // The coarse grid falls by fours from the most a step adds.
   std::array<double, kGrid> grid{};
   for (size_t r = 0; r < kGrid; ++r) {
     grid[r] = static_cast<double>(most) / static_cast<double>(size_t{1} << (2 * r));
   }
-  size_t best = at_start(grid);
-  if (levels[half_level] <= kNoRatedFloat) return;  // no path at all
-  double high = best == 0 ? grid[0] * 2 : grid[best - 1];
-  double low = best + 1 == kGrid ? 0 : grid[best + 1];
-  for (int round = 0; round < 2; ++round) {
-    const double step = (high - low) / (kGrid + 1);
-    for (size_t r = 0; r < kGrid; ++r) grid[r] = low + step * static_cast<double>(r + 1);
-    best = at_start(grid);
-    low = grid[best] - step;
-    high = grid[best] + step;
+  try_rates(grid);
+  if (tries == 0) return;  // no path at all
+  for (int round = 1; round < kRounds; ++round) {
+    const Tried* falling = nullptr;  // the highest rate whose bound still falls
+    const Tried* rising = nullptr;   // the lowest rate whose bound rises
+    double best = HUGE_VAL;
+    for (size_t t = 0; t < tries; ++t) {
+      best = std::min(best, tried[t].bound);
+      if (tried[t].slope < 0 && (falling == nullptr || tried[t].rate > falling->rate)) {
+        falling = &tried[t];
+      }
+      if (tried[t].slope >= 0 && (rising == nullptr || tried[t].rate < rising->rate)) {
+        rising = &tried[t];
+      }
+    }
+    // Rising or flat at the lowest rate tried, the best lies below it; still
+    // falling at the most a step adds, past it nothing is gained.
+    if (falling == nullptr) {
+      for (size_t r = 0; r < kGrid; ++r) grid[r] = rising->rate * static_cast<double>(r + 1) / 8;
+    } else if (rising == nullptr) {
+      break;
+    } else {
+      double meet = (rising->bound - falling->bound + falling->slope * falling->rate -
+                     rising->slope * rising->rate) /
+                    (falling->slope - rising->slope);
+      // The spends come from rounded tables: kept within the span.
+      meet = std::clamp(meet, falling->rate, rising->rate);
+      const double least = falling->bound + falling->slope * (meet - falling->rate);
+      if (best - least < 1) break;
+      // Where the lines meet, just either side of it, and halfway to each
+      // end of the span.
+      const double nudge = (rising->rate - falling->rate) / 64;
+      grid = {(falling->rate + meet) / 2, meet - nudge, meet + nudge, (meet + rising->rate) / 2};
+    }
+    try_rates(grid);
   }
-  rates_[rates_known_++] = grid[best];
+  const Tried* best = &tried[0];
+  for (size_t t = 1; t < tries; ++t) {
+    if (tried[t].bound < best->bound) best = &tried[t];
+  }
+  rates_[rates_known_++] = best->rate;
 }
 
 void GainBound::FillRates(int32_t level, float* here, const float* above,
@@ -259,17 +303,17 @@ void GainBound::FillRates(int32_t level, float* here, const float* above,
   // rate stays in registers.
   switch (rate_of.size()) {
     case 1:
-      return FillRatesOf<1>(level, here, above, rate_of);
+      return FillRatesOf<1, false>(level, here, above, rate_of, {});
     case 2:
-      return FillRatesOf<2>(level, here, above, rate_of);
+      return FillRatesOf<2, false>(level, here, above, rate_of, {});
     default:
-      return FillRatesOf<0>(level, here, above, rate_of);
+      return FillRatesOf<0, false>(level, here, above, rate_of, {});
   }
 }
 
-template <size_t kRates>
+template <size_t kRates, bool kSpends>
 void GainBound::FillRatesOf(int32_t level, float* here, const float* above,
-                            std::span<const double> rate_of) const {
+                            std::span<const double> rate_of, PathSpends spends) const {
   const size_t rates = kRates != 0 ? kRates : rate_of.size();
   AxisOffsets offset(shape_, 0, true);
   const LevelUps ups = LevelUpsInto(level + 1, above != nullptr);
@@ -286,26 +330,51 @@ void GainBound::FillRatesOf(int32_t level, float* here, const float* above,
     }
   }
   std::array<double, kRates != 0 ? kRates : 16> best{};
+  std::array<float, kRates != 0 ? kRates : 16> spent{};
+  // Keeps `rated` when it beats the best so far, with the spend of its
+  // path when those are asked for.
+  auto take = [&](size_t r, double rated, auto spend_of) {
+    if constexpr (kSpends) {
+      if (rated > best[r]) {
+        best[r] = rated;
+        spent[r] = spend_of();
+      }
+    } else {
+      best[r] = std::max(best[r], rated);
+    }
+  };
   for (size_t cell = cells_; cell-- > 0; offset.Down()) {
     const uint32_t open = offset.Open();
     for (size_t r = 0; r < rates; ++r) best[r] = above == nullptr && open == 0 ? 0 : kNoRatedPath;
+    if constexpr (kSpends) spent.fill(0);
     for (int l = 0; l < ups.count; ++l) {
       const size_t next = ups.Raised(cell, open, l, axes_);
       const auto gain = static_cast<double>(ups.gain[l]);
       for (size_t r = 0; r < rates; ++r) {
         const float after = above[next * rates + r];
-        if (after > kNoRatedFloat) best[r] = std::max(best[r], gain + after);
+        if (after > kNoRatedFloat) {
+          take(r, gain + after, [&] { return spends.above[next * rates + r]; });
+        }
       }
     }
     for (uint32_t bits = open; bits != 0; bits &= bits - 1) {
       const int i = std::countr_zero(bits);
-      const double* rated_gain = net[i].data() + static_cast<size_t>(offset[i]) * rates;
-      const float* after = here + (cell + axes_[i].stride) * rates;
+      const size_t o = static_cast<size_t>(offset[i]);
+      const double* rated_gain = net[i].data() + o * rates;
+      const size_t after_at = (cell + axes_[i].stride) * rates;
+      const float* after = here + after_at;
       for (size_t r = 0; r < rates; ++r) {
-        if (after[r] > kNoRatedFloat) best[r] = std::max(best[r], rated_gain[r] + after[r]);
+        if (after[r] > kNoRatedFloat) {
+          take(r, rated_gain[r] + after[r], [&] {
+            return static_cast<float>(purchases.price[i][o]) + spends.here[after_at + r];
+          });
+        }
       }
     }
-    for (size_t r = 0; r < rates; ++r) here[cell * rates + r] = RoundedUp(best[r]);
+    for (size_t r = 0; r < rates; ++r) {
+      here[cell * rates + r] = RoundedUp(best[r]);
+      if constexpr (kSpends) spends.here[cell * rates + r] = spent[r];
+    }
   }
 }
 

@@ -125,9 +125,17 @@ class GainBound {
   void FillLevel(int32_t level, Cell* here, const Cell* above) const;
   void FillRates(int32_t level, float* here, const float* above,
                  std::span<const double> rate_of) const;
-  template <size_t kRates>  // rate_of.size(), or 0 for any
-  void FillRatesOf(int32_t level, float* here, const float* above,
-                   std::span<const double> rate_of) const;
+  // By cell and rate, what the path a rated gain comes from spends: that
+  // level's and the one above's.
+  struct PathSpends {
+    float* here;
+    const float* above;
+  };
+  // `kRates` is rate_of.size(), or 0 for any; with `kSpends`, the spends
+  // are kept too.
+  template <size_t kRates, bool kSpends>
+  void FillRatesOf(int32_t level, float* here, const float* above, std::span<const double> rate_of,
+                   PathSpends spends) const;
   void FindStartRate(size_t room);
   // Extra purchases come in runs of one price (PriceRunFrom) of one stat:
   // `length` points of `gain` each at `price`.
