@@ -26,6 +26,16 @@ struct Reached {
 };
 constexpr int kMostReached = 8;
 
+// A beam that follows this many times its width on one level is not
+// choosing: the bound rates most states there alike (as the fewest points
+// left does, any state being able to spend down to none when the times
+// points come are set aside), and the graph of the states worth any floor
+// it finds would hold most of them too. It gives up at once instead, and
+// the search under a falling floor answers. Beams whose floor gave a graph
+// that fitted followed up to about twenty times their width; those past
+// fifty gave graphs that did not fit, after seconds.
+constexpr size_t kFlatShare = 32;
+
 // Takes `by` into the `size` values of `best` (room for best.size()).
 void Reach(std::span<Reached> best, uint8_t& size, Reached by, int64_t count) {
   const int room = static_cast<int>(best.size());
@@ -229,7 +239,9 @@ class FloorPruner final : public StatePruner {
 
 std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSchedule& schedule,
                                    const StateFilter* exact, const GainBound& bound, size_t width,
-                                   int64_t count, MemoryBudget& budget, uint64_t step_limit) {
+                                   int64_t count, MemoryBudget& budget, uint64_t step_limit,
+                                   bool* flat) {
+  if (flat != nullptr) *flat = false;
   if (count <= 0) return std::nullopt;
   uint64_t steps_left = step_limit == 0 ? UINT64_MAX : step_limit;
   const StateRules rules(settings, schedule);
@@ -266,8 +278,9 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
     // goes no further.
     kept.Clear();
     std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> widest;
+    bool too_flat = false;
     here->FallingPoints([&](uint32_t state) {
-      if (steps_left == 0 || out_of_room) return;
+      if (steps_left == 0 || out_of_room || too_flat) return;
       --steps_left;
       const StateKey key = here->key(state);
       const PlanState probe = rules.StateOf(key, level);
@@ -280,6 +293,10 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
       if (widest.size() == width && worth < widest.top()) return;
       widest.push(worth);
       if (widest.size() > width) widest.pop();
+      if (kept.size() == kFlatShare * width) {
+        too_flat = true;
+        return;
+      }
       if (!kept.PushBack({worth, state})) {
         out_of_room = true;
         return;
@@ -295,7 +312,8 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
         pass_on(*here, state, gain, *here, child);
       }
     });
-    if (steps_left == 0 || out_of_room) return std::nullopt;
+    if (too_flat && flat != nullptr) *flat = true;
+    if (steps_left == 0 || out_of_room || too_flat) return std::nullopt;
     if (level == top) break;
     if (kept.size() > width) {
       std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(width), kept.end(),
@@ -343,14 +361,16 @@ FloorGraphOutcome RankOverFloorGraph(const PlanSettings& settings, const LevelSc
   // Wide enough that the floor is the K-th best value or close to it in
   // most runs: a floor a little lower can cost the graph many times its size.
   constexpr size_t kBeamWidth = 4096;
+  bool flat = false;
   std::optional<int64_t> floor =
-      SampleFloor(settings, schedule, exact, bound, kBeamWidth, count, budget, step_limit);
+      SampleFloor(settings, schedule, exact, bound, kBeamWidth, count, budget, step_limit, &flat);
   // Where the bound favours states that buy too little, a narrow beam can
   // lose every plan on the way; a wider one keeps enough of the others,
-  // within a few seconds' states.
+  // within a few seconds' states. Where the bound is too flat to pick by,
+  // a wider beam is no sharper.
   constexpr size_t kWideBeamWidth = kBeamWidth * 16;
   constexpr uint64_t kWideBeamSteps = uint64_t{1} << 24;
-  if (!floor.has_value()) {
+  if (!floor.has_value() && !flat) {
     floor = SampleFloor(settings, schedule, exact, bound, kWideBeamWidth, count, budget,
                         step_limit == 0 ? kWideBeamSteps : std::min(step_limit, kWideBeamSteps));
   }

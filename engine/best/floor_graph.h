@@ -15,7 +15,8 @@
 // best value plus bound go on, the rest are dropped. The distinct end
 // states it reaches are those of distinct plans of the run, so the K-th
 // best of their values is no better than the run's K-th best. A beam that
-// reaches no plan at all is tried again sixteen times wider.
+// reaches no plan at all is tried again sixteen times wider; one that finds
+// the bound too flat to choose by gives no floor.
 //
 // Callers guarantee: the bound comes from the same settings and the same
 // goal, is built, and outlives the call; `exact`, when given, rejects
@@ -41,11 +42,13 @@ namespace growth {
 
 // The `count`-th best signed value among the plans a beam of `width` states
 // a level reaches; nothing when it reaches fewer than `count` plans, takes
-// more than `step_limit` states (0 for no limit) on the way, or does not
-// fit the budget.
+// more than `step_limit` states (0 for no limit) on the way, does not fit
+// the budget, or finds the bound too flat to choose by (then `flat`, when
+// given, is set: a level where it followed 32 times its width).
 std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSchedule& schedule,
                                    const StateFilter* exact, const GainBound& bound, size_t width,
-                                   int64_t count, MemoryBudget& budget, uint64_t step_limit = 0);
+                                   int64_t count, MemoryBudget& budget, uint64_t step_limit = 0,
+                                   bool* flat = nullptr);
 
 enum class FloorGraphOutcome {
   kFound,          // the plans are the run's best

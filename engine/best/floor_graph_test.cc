@@ -92,5 +92,24 @@ TEST(FloorGraphTest, TheBeamKeepsWithinItsBudget) {
   EXPECT_EQ(tight.used(), 0u);
 }
 
+// The fewest points left rates every state alike (any could spend down to
+// none, when points come aside), so a beam cannot choose by it and says
+// so; the most points kept rates them apart, and the same beam reaches a
+// floor.
+TEST(FloorGraphTest, TheBeamGivesUpOnABoundTooFlatToChooseBy) {
+  const PlanSettings settings = SettingsFor(8, 40, {30, 0, 0, 0, 0, 30, 15});
+  const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
+  MemoryBudget budget(size_t{1} << 28);
+  for (const bool maximize : {false, true}) {
+    GainBound bound(settings, schedule, kValueCount, maximize, budget);
+    ASSERT_TRUE(bound.Build(budget.limit() / 4));
+    bool flat = maximize;  // the opposite of what is expected, to be overwritten
+    const std::optional<int64_t> floor =
+        SampleFloor(settings, schedule, nullptr, bound, 64, 1, budget, 0, &flat);
+    EXPECT_EQ(flat, !maximize) << (maximize ? "--max Point" : "--min Point");
+    EXPECT_EQ(floor.has_value(), maximize);
+  }
+}
+
 }  // namespace
 }  // namespace growth
