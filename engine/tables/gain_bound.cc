@@ -254,14 +254,16 @@ void GainBound::FindStartRate(size_t room) {
   for (size_t r = 0; r < kGrid; ++r) {
     grid[r] = static_cast<double>(most) / static_cast<double>(size_t{1} << (2 * r));
   }
+  auto best_tried = [&] {
+    return std::min_element(tried.begin(), tried.begin() + tries,
+                            [](const Tried& a, const Tried& b) { return a.bound < b.bound; });
+  };
   try_rates(grid);
   if (tries == 0) return;  // no path at all
   for (int round = 1; round < kRounds; ++round) {
     const Tried* falling = nullptr;  // the highest rate whose bound still falls
     const Tried* rising = nullptr;   // the lowest rate whose bound rises
-    double best = HUGE_VAL;
     for (size_t t = 0; t < tries; ++t) {
-      best = std::min(best, tried[t].bound);
       if (tried[t].slope < 0 && (falling == nullptr || tried[t].rate > falling->rate)) {
         falling = &tried[t];
       }
@@ -282,7 +284,7 @@ void GainBound::FindStartRate(size_t room) {
       // The spends come from rounded tables: kept within the span.
       meet = std::clamp(meet, falling->rate, rising->rate);
       const double least = falling->bound + falling->slope * (meet - falling->rate);
-      if (best - least < 1) break;
+      if (best_tried()->bound - least < 1) break;
       // Where the lines meet, just either side of it, and halfway to each
       // end of the span.
       const double nudge = (rising->rate - falling->rate) / 64;
@@ -290,11 +292,7 @@ void GainBound::FindStartRate(size_t room) {
     }
     try_rates(grid);
   }
-  const Tried* best = &tried[0];
-  for (size_t t = 1; t < tries; ++t) {
-    if (tried[t].bound < best->bound) best = &tried[t];
-  }
-  rates_[rates_known_++] = best->rate;
+  rates_[rates_known_++] = best_tried()->rate;
 }
 
 void GainBound::FillRates(int32_t level, float* here, const float* above,
