@@ -58,6 +58,9 @@ namespace memory_detail {
 // Room for `bytes` bytes, zeroed; nullptr when there is none. `old` (of
 // `old_bytes`, may be null) is moved into the new room and released.
 void* Regrow(void* old, size_t old_bytes, size_t bytes);
+// Whether Regrow moves a block of `old_bytes` without a copy: its pages
+// go over to the new room, so the two are never held at once.
+bool RegrowsInPlace(size_t old_bytes);
 void Release(void* memory, size_t bytes);
 // What an allocation of `bytes` really takes.
 size_t Footprint(size_t bytes);
@@ -129,14 +132,18 @@ class BudgetedArray {
     const size_t bytes = count * sizeof(T);
     const size_t old_footprint = capacity_ == 0 ? 0 : memory_detail::Footprint(old_bytes);
     const size_t footprint = memory_detail::Footprint(bytes);
-    if (!budget_->Charge(footprint)) return false;
+    // A copy holds the old block and the new one at once; a block whose
+    // pages move over only ever holds the larger.
+    const bool in_place = capacity_ > 0 && memory_detail::RegrowsInPlace(old_bytes);
+    const size_t charged = in_place ? footprint - old_footprint : footprint;
+    if (!budget_->Charge(charged)) return false;
     void* grown = memory_detail::Regrow(data_, old_bytes, bytes);
     if (grown == nullptr) {
-      budget_->Refund(footprint);
+      budget_->Refund(charged);
       budget_->NoteSystemRefusal();
       return false;
     }
-    budget_->Refund(old_footprint);
+    if (!in_place) budget_->Refund(old_footprint);
     data_ = static_cast<T*>(grown);
     capacity_ = count;
     return true;

@@ -28,7 +28,7 @@ size_t LiveFootprint(const BudgetedArray<uint32_t>& small, const BudgetedArray<W
 TEST(MemoryBudgetTest, ChargesOnlyTheBlocksArraysHoldNow) {
   // Room for the arrays to grow past the size where they move into
   // mappings of their own, and not much more.
-  MemoryBudget budget(size_t{24} << 20);
+  MemoryBudget budget(size_t{12} << 20);
   BudgetedArray<uint32_t> small(budget);
   BudgetedArray<Wide> large(budget);
   std::mt19937 random(5);
@@ -63,6 +63,20 @@ TEST(MemoryBudgetTest, ChargesOnlyTheBlocksArraysHoldNow) {
   small.Free();
   large.Free();
   EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(MemoryBudgetTest, AMappedArrayGrowsToTheWholeAllowance) {
+  // Its pages move over to the larger block, so the two are never held at
+  // once: 6 MiB may grow to 9 MiB within 10 MiB, and no further.
+  MemoryBudget budget(size_t{10} << 20);
+  BudgetedArray<uint8_t> array(budget);
+  ASSERT_TRUE(array.Resize(size_t{6} << 20));
+  array[(size_t{6} << 20) - 1] = 7;
+  ASSERT_TRUE(array.Resize(size_t{9} << 20));
+  EXPECT_EQ(budget.used(), Footprint(array.capacity()));
+  EXPECT_EQ(array[(size_t{6} << 20) - 1], 7u);
+  EXPECT_FALSE(array.Reserve(size_t{11} << 20));
+  EXPECT_EQ(budget.used(), Footprint(array.capacity()));
 }
 
 TEST(MemoryBudgetTest, RefusedReservationsChargeNothing) {
