@@ -35,7 +35,7 @@ size_t Footprint(size_t bytes) {
   return bytes < kMapped ? RoundUp(bytes, 16) + 16 : RoundUp(bytes, kPage);
 }
 
-bool RegrowsInPlace(size_t old_bytes) { return old_bytes >= kMapped; }
+bool RegrowsWithoutCopy(size_t old_bytes) { return old_bytes >= kMapped; }
 
 void* Regrow(void* old, size_t old_bytes, size_t bytes) {
   if (bytes < kMapped) {

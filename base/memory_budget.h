@@ -60,7 +60,7 @@ namespace memory_detail {
 void* Regrow(void* old, size_t old_bytes, size_t bytes);
 // Whether Regrow moves a block of `old_bytes` without a copy: its pages
 // go over to the new room, so the two are never held at once.
-bool RegrowsInPlace(size_t old_bytes);
+bool RegrowsWithoutCopy(size_t old_bytes);
 void Release(void* memory, size_t bytes);
 // What an allocation of `bytes` really takes.
 size_t Footprint(size_t bytes);
@@ -134,8 +134,8 @@ class BudgetedArray {
     const size_t footprint = memory_detail::Footprint(bytes);
     // A copy holds the old block and the new one at once; a block whose
     // pages move over only ever holds the larger.
-    const bool in_place = capacity_ > 0 && memory_detail::RegrowsInPlace(old_bytes);
-    const size_t charged = in_place ? footprint - old_footprint : footprint;
+    const bool without_copy = capacity_ > 0 && memory_detail::RegrowsWithoutCopy(old_bytes);
+    const size_t charged = without_copy ? footprint - old_footprint : footprint;
     if (!budget_->Charge(charged)) return false;
     void* grown = memory_detail::Regrow(data_, old_bytes, bytes);
     if (grown == nullptr) {
@@ -143,7 +143,7 @@ class BudgetedArray {
       budget_->NoteSystemRefusal();
       return false;
     }
-    if (!in_place) budget_->Refund(old_footprint);
+    if (!without_copy) budget_->Refund(old_footprint);
     data_ = static_cast<T*>(grown);
     capacity_ = count;
     return true;
