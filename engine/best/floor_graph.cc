@@ -26,16 +26,6 @@ struct Reached {
 };
 constexpr int kMostReached = 8;
 
-// A beam that follows this many times its width on one level is not
-// choosing: the bound rates most states there alike (as the fewest points
-// left does, any state being able to spend down to none when the times
-// points come are set aside), and the graph of the states worth any floor
-// it finds would hold most of them too. It gives up at once instead, and
-// the search under a falling floor answers. Beams whose floor gave a graph
-// that fitted followed up to about twenty times their width; those past
-// fifty gave graphs that did not fit, after seconds.
-constexpr size_t kFlatShare = 32;
-
 // Takes `by` into the `size` values of `best` (room for best.size()).
 void Reach(std::span<Reached> best, uint8_t& size, Reached by, int64_t count) {
   const int room = static_cast<int>(best.size());
@@ -293,7 +283,7 @@ std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSche
       if (widest.size() == width && worth < widest.top()) return;
       widest.push(worth);
       if (widest.size() > width) widest.pop();
-      if (kept.size() == kFlatShare * width) {
+      if (kept.size() == kFlatBeamShare * width) {
         too_flat = true;
         return;
       }

@@ -40,11 +40,21 @@
 
 namespace growth {
 
+// A beam that follows this many times its width on one level is not
+// choosing: the bound rates most states there alike (as the fewest points
+// left does, any state being able to spend down to none when the times
+// points come are set aside), and the graph of the states worth any floor
+// it finds would hold most of them too. It gives up at once instead, and
+// the search under a falling floor answers. Beams whose floor gave a graph
+// that fitted followed up to about twenty times their width; those past
+// fifty gave graphs that did not fit, after seconds.
+inline constexpr size_t kFlatBeamShare = 32;
+
 // The `count`-th best signed value among the plans a beam of `width` states
 // a level reaches; nothing when it reaches fewer than `count` plans, takes
 // more than `step_limit` states (0 for no limit) on the way, does not fit
 // the budget, or finds the bound too flat to choose by (then `flat`, when
-// given, is set: a level where it followed 32 times its width).
+// given, is set: a level where it followed kFlatBeamShare times its width).
 std::optional<int64_t> SampleFloor(const PlanSettings& settings, const LevelSchedule& schedule,
                                    const StateFilter* exact, const GainBound& bound, size_t width,
                                    int64_t count, MemoryBudget& budget, uint64_t step_limit = 0,
