@@ -21,10 +21,12 @@ StatArray EndsOf(const PlanSettings& settings, const LevelSchedule& schedule, bo
 }  // namespace
 
 ReachedViability::ReachedViability(const PlanSettings& settings, const LevelSchedule& schedule,
-                                   MemoryBudget& budget, size_t steering_bytes)
+                                   MemoryBudget& budget, int32_t points_kept,
+                                   size_t steering_bytes)
     : settings_(settings),
       schedule_(schedule),
       budget_(budget),
+      points_kept_(points_kept),
       ends_(EndsOf(settings, schedule, &no_plan_)),
       shape_(settings.type, ends_, -1, -1, true),
       top_level_(std::max(settings.level_cap, 1)),
@@ -38,7 +40,7 @@ bool ReachedViability::Build() {
   {
     const size_t left = budget_.limit() - budget_.used();
     MemoryBudget steering_room(std::min(left / 4, steering_bytes_));
-    const Viability steering(settings_, schedule_, steering_room);
+    const Viability steering(settings_, schedule_, steering_room, points_kept_);
     const HeldRoom held(budget_, steering_room.used());
     bool fitted = true;
     if (steering.Viable(StartingState(TypeRecordOf(settings_.type)))) {
@@ -48,7 +50,7 @@ bool ReachedViability::Build() {
       // second thread's copies would take is theirs.
       fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most,
                                {.viable = &steering, .levels = this});
-      no_plan_ = most < 0;
+      no_plan_ = most < points_kept_;
     } else {
       no_plan_ = true;
     }
@@ -177,7 +179,7 @@ bool ReachedViability::FillNeeds() {
       const uint32_t open = offset.Open();  // axes 1.. below their ends
       std::fill(best.data() + begin, best.data() + end, int32_t{kNever});
       if (raises == nullptr && met >= row_start + begin && met < row_start + end) {
-        best[met - row_start] = 0;
+        best[met - row_start] = points_kept_;
       }
       auto after_level_up = [points](int32_t after) { return std::max(0, after - points); };
       for (int m = 0; m < raise_count; ++m) {

@@ -36,9 +36,11 @@ namespace growth {
 
 class ReachedViability final : public StateFilter, private PassLevels {
  public:
-  // The tables that steer the pass take at most `steering_bytes`.
+  // A plan must also end with at least `points_kept` points unspent. The
+  // tables that steer the pass take at most `steering_bytes`.
   ReachedViability(const PlanSettings& settings, const LevelSchedule& schedule,
-                   MemoryBudget& budget, size_t steering_bytes = kSteeringBytes);
+                   MemoryBudget& budget, int32_t points_kept = 0,
+                   size_t steering_bytes = kSteeringBytes);
   // Larger tables tighten the pass little and take long to fill.
   static constexpr size_t kSteeringBytes = size_t{64} << 20;
   ReachedViability(const ReachedViability&) = delete;
@@ -76,6 +78,7 @@ class ReachedViability final : public StateFilter, private PassLevels {
   const PlanSettings settings_;
   const LevelSchedule& schedule_;
   MemoryBudget& budget_;
+  const int32_t points_kept_;
   bool no_plan_ = false;  // no plan meets the targets
   StatArray ends_{};
   TableShape shape_;

@@ -11,6 +11,7 @@
 
 #include "engine/search/level_schedule.h"
 #include "engine/search/search.h"
+#include "engine/tables/reach.h"
 #include "engine/tables/viability.h"
 #include "tests/state_enumeration.h"
 
@@ -48,20 +49,21 @@ class FirstRecords final : public EndStateSink {
   int64_t left_;
 };
 
-void ExpectSameAnswers(const PlanSettings& settings, int64_t records) {
+void ExpectSameAnswers(const PlanSettings& settings, int64_t records, int32_t points_kept = 0) {
   const auto schedule = std::make_unique<LevelSchedule>(settings.level_cap, settings.bonus_rate);
   MemoryBudget budget(size_t{1} << 29);
-  const Viability exact(settings, *schedule, budget);
+  const Viability exact(settings, *schedule, budget, points_kept);
   ASSERT_TRUE(exact.exact());
   for (const size_t steering : {size_t{0}, size_t{1} << 12, size_t{1} << 26}) {
-    ReachedViability reached(settings, *schedule, budget, steering);
+    ReachedViability reached(settings, *schedule, budget, points_kept, steering);
     ASSERT_TRUE(reached.Build());
     BothFilters both(exact, reached);
     FirstRecords sink(records);
     PlanSearch(settings, SearchOptions{.filter = &both}).Run(sink);
     EXPECT_GT(both.asked(), 0);
     EXPECT_EQ(both.disagreements(), 0)
-        << "type " << settings.type << " cap " << settings.level_cap << " steering " << steering;
+        << "type " << settings.type << " cap " << settings.level_cap << " steering " << steering
+        << " points kept " << points_kept;
   }
 }
 
@@ -82,6 +84,16 @@ TEST(ReachedViabilityTest, AgreesWithTheExactTableOnEveryStateAsked) {
                             static_cast<int32_t>(random() % static_cast<uint32_t>(most));
     }
     ExpectSameAnswers(settings, 2000);
+    // With points to keep on the cap as well: as many as some plan keeps,
+    // and half as many.
+    MemoryBudget budget(size_t{1} << 28);
+    const LevelSchedule schedule(settings.level_cap, settings.bonus_rate);
+    int32_t kept = -1;
+    ASSERT_TRUE(MostPointsKept(settings, schedule, budget, &kept));
+    if (kept > 0) {
+      ExpectSameAnswers(settings, 2000, kept);
+      ExpectSameAnswers(settings, 2000, kept / 2);
+    }
   }
 }
 
