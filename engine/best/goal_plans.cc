@@ -159,8 +159,10 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
   // five wide targets), the passes below can take seconds to find that no
   // plan meets the targets at all; the tables that fit and a short search
   // under them often tell at once.
-  if (ViabilityTable(settings, schedule, ViabilityTable::kEveryStat, budget).BytesNeeded() >
-          budget.limit() - budget.used() &&
+  const bool exact_fits =
+      ViabilityTable(settings, schedule, ViabilityTable::kEveryStat, budget).BytesNeeded() <=
+      budget.limit() - budget.used();
+  if (!exact_fits &&
       FindAnyRecord(settings, schedule, budget, kQuickRecordPasses) == AnyRecord::kNone) {
     return GoalPlansOutcome::kFound;
   }
@@ -200,8 +202,10 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
   // do not, a raised target of a stat points are bought for mostly leaves
   // few cells that plans reach with a chance of meeting it, and their needs
   // alone make an exact filter (ReachedViability), which then takes that
-  // round again and every round after it.
-  const bool reachable = !points && !unbought;
+  // round again and every round after it. The same holds for the points
+  // kept on the cap where the exact table does not fit: the most a plan
+  // keeps leaves few cells with a chance of keeping it.
+  const bool reachable = points ? !exact_fits : !unbought;
   bool by_reached = false;
   uint64_t passes_left = reachable ? kBeforeReachedPasses : kPartlyFilteredPasses;
   for (int32_t v = top; v >= bottom && plans->size() < wanted; --v) {
@@ -230,7 +234,7 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
       budget.Refund(ChargeOf(std::span(*plans).subspan(kept_before)));
       plans->resize(kept_before);
     }
-    ReachedViability reached(raised, schedule, budget);
+    ReachedViability reached(raised, schedule, budget, points ? v : 0);
     if (!reached.Build()) return GoalPlansOutcome::kDidNotFit;
     ExactValuePlans sink(raised, value, v, wanted, budget, plans);
     if (!RunRound(raised, reached, true, sink, &passes_left)) return GoalPlansOutcome::kDidNotFit;

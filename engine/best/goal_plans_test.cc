@@ -71,6 +71,9 @@ TEST(GoalPlansTest, ShortOfRoomForTheExactTableTheSamePlansOrNone) {
     PlanSettings settings;
     int value;
     bool maximize;
+    // The most points kept leave few cells to follow, so the exact filter
+    // over them answers within half the exact table's room.
+    bool answers_short = false;
   };
   const Case cases[] = {
       {"-c 0 -l 40 -s 30 -h 20 -x 15 --max S", SettingsFor(0, 40, {30, 20, 0, 0, 0, 15}), 0, true},
@@ -78,6 +81,8 @@ TEST(GoalPlansTest, ShortOfRoomForTheExactTableTheSamePlansOrNone) {
        false},
       {"-c 8 -l 30 -s 20 -x 20 -a 10 --max Point", SettingsFor(8, 30, {20, 0, 0, 0, 0, 20, 10}),
        kValueCount, true},
+      {"-c 20 -l 31 -s 12 -i 24 -x 20 --max Point", SettingsFor(20, 31, {12, 0, 24, 0, 0, 20}),
+       kValueCount, true, true},
   };
   int answered_short = 0;
   for (const Case& c : cases) {
@@ -94,6 +99,7 @@ TEST(GoalPlansTest, ShortOfRoomForTheExactTableTheSamePlansOrNone) {
       std::vector<std::vector<int32_t>> plans;
       if (FindGoalPlans(c.settings, schedule, c.value, c.maximize, 3, within, &plans) !=
           GoalPlansOutcome::kFound) {
+        EXPECT_FALSE(c.answers_short && room == exact_bytes / 2) << "within " << room << " bytes";
         continue;
       }
       ++answered_short;
