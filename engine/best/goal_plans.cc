@@ -25,6 +25,10 @@ constexpr int kMostRounds = 64;
 // together before the exact filter over the cells plans reach takes over:
 // a fraction of a second.
 constexpr uint64_t kBeforeReachedPasses = uint64_t{1} << 22;
+// For the points kept, whose tables take the whole room, before that filter
+// takes over: a few tenths of a second, in which those tables mostly find
+// the plans.
+constexpr uint64_t kBeforeReachedPointsPasses = uint64_t{1} << 24;
 // The room the tables of such rounds take at most.
 constexpr size_t kRoundTablesRoom = size_t{128} << 20;
 
@@ -202,12 +206,18 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
   // do not, a raised target of a stat points are bought for mostly leaves
   // few cells that plans reach with a chance of meeting it, and their needs
   // alone make an exact filter (ReachedViability), which then takes that
-  // round again and every round after it. The same holds for the points
-  // kept on the cap where the exact table does not fit: the most a plan
-  // keeps leaves few cells with a chance of keeping it.
-  const bool reachable = points ? !exact_fits : !unbought;
+  // round again and every round after it. The points kept on the cap go
+  // the same way where the exact table does not fit: the most a plan keeps
+  // leaves few cells with a chance of keeping it. But that filter is slower
+  // to build than tables over some of the targets that take the whole
+  // room, which mostly find these plans, so for the points those are given
+  // more passes first.
+  const bool reachable = !points && !unbought;
+  bool hands_over = reachable || (points && !exact_fits);
   bool by_reached = false;
-  uint64_t passes_left = reachable ? kBeforeReachedPasses : kPartlyFilteredPasses;
+  uint64_t passes_left = reachable    ? kBeforeReachedPasses
+                         : hands_over ? kBeforeReachedPointsPasses
+                                      : kPartlyFilteredPasses;
   for (int32_t v = top; v >= bottom && plans->size() < wanted; --v) {
     if (top - v == kMostRounds) return GoalPlansOutcome::kDidNotFit;
     // The points kept are no target, so the table asks for them instead. A
@@ -228,14 +238,28 @@ GoalPlansOutcome FindPlans(const PlanSettings& settings, const LevelSchedule& sc
         NoteStep(progress);
         continue;
       }
-      if (!reachable || sink.over_budget()) return GoalPlansOutcome::kDidNotFit;
+      if (!hands_over || sink.over_budget()) return GoalPlansOutcome::kDidNotFit;
       // The round is taken again from its start under the exact filter.
       by_reached = true;
       budget.Refund(ChargeOf(std::span(*plans).subspan(kept_before)));
       plans->resize(kept_before);
     }
     ReachedViability reached(raised, schedule, budget, points ? v : 0);
-    if (!reached.Build()) return GoalPlansOutcome::kDidNotFit;
+    // For the points, the cells kept mostly take a few times the pass's
+    // table: where that alone takes half the room, they will not fit, and
+    // building them would only find so after seconds.
+    const bool may_fit =
+        !points || reached.PassTableBytes() <= (budget.limit() - budget.used()) / 2;
+    if (!may_fit || !reached.Build()) {
+      if (!points) return GoalPlansOutcome::kDidNotFit;
+      // The tables over some of the targets take the round again, with the
+      // rest of the passes they have where nothing takes over.
+      hands_over = false;
+      by_reached = false;
+      passes_left += kPartlyFilteredPasses - kBeforeReachedPointsPasses;
+      ++v;  // the same value again
+      continue;
+    }
     ExactValuePlans sink(raised, value, v, wanted, budget, plans);
     if (!RunRound(raised, reached, true, sink, &passes_left)) return GoalPlansOutcome::kDidNotFit;
     NoteStep(progress);

@@ -21,8 +21,7 @@ StatArray EndsOf(const PlanSettings& settings, const LevelSchedule& schedule, bo
 }  // namespace
 
 ReachedViability::ReachedViability(const PlanSettings& settings, const LevelSchedule& schedule,
-                                   MemoryBudget& budget, int32_t points_kept,
-                                   size_t steering_bytes)
+                                   MemoryBudget& budget, int32_t points_kept, size_t steering_bytes)
     : settings_(settings),
       schedule_(schedule),
       budget_(budget),
@@ -68,6 +67,8 @@ bool ReachedViability::Build() {
   if (!FillNeeds()) return built_ = false;
   return true;
 }
+
+size_t ReachedViability::PassTableBytes() const { return PassBytes(settings_, ends_); }
 
 bool ReachedViability::OnRow(int32_t level, size_t row, uint16_t begin, uint16_t end,
                              const int16_t* cells) {

@@ -50,6 +50,9 @@ class ReachedViability final : public StateFilter, private PassLevels {
   // filter may then not be asked.
   bool Build();
 
+  // What the pass's own table takes, before any cell is kept.
+  size_t PassTableBytes() const;
+
   bool Viable(const PlanState& state) const override;
 
  private:
