@@ -41,6 +41,7 @@ questions=(
   "-c 3 -l 74 -s 23 -i 22 -f 35 -a 35 --min HP"
   "-c 22 -l 78 -m 56 -s 46 -h 32 --min Point"
   "-c 5 -l 87 -m 26 -h 47 -f 24 -a 27 -i 27 --max M"
+  "-c 16 -l 54 -f 26 -s 31 -x 35 -a 20 -i 26 --max Point"
   "-c 22 -l 31 -r 42 -h 30 -f 41 -s 30 -a 13 --reach"
   "-c 19 -l 30 -r 50 -x 24 -m 23 -s 20 -a 33 --reach"
   "-c 3 -l 99 -h 80 -x 60 -s 152 --reach"
