@@ -18,6 +18,10 @@ StatArray EndsOf(const PlanSettings& settings, const LevelSchedule& schedule, bo
   return ends;
 }
 
+// A second thread's copy of a block may take at most this share of the
+// room left for the pass and the rows it keeps.
+constexpr size_t kBlockCopyShare = 32;
+
 }  // namespace
 
 ReachedViability::ReachedViability(const PlanSettings& settings, const LevelSchedule& schedule,
@@ -45,10 +49,16 @@ bool ReachedViability::Build() {
     if (steering.Viable(StartingState(TypeRecordOf(settings_.type)))) {
       level_rows_.assign(1, 0);
       int32_t most = -1;
-      // One thread: the rows kept grow while the pass runs, and the room a
-      // second thread's copies would take is theirs.
+      // The rows kept grow while the pass runs, into the room a second
+      // thread's copy of one block of the table (the cells of one value
+      // along its last axis) would take: the pass shares its levels out
+      // only where that copy is a small share of the room.
+      const bool both_cores =
+          shape_.axis_count >= 2 &&
+          PassTableBytes() / static_cast<size_t>(shape_.axes[shape_.axis_count - 1].last + 1) <=
+              (budget_.limit() - budget_.used()) / kBlockCopyShare;
       fitted = HighestOnTheCap(settings_, schedule_, ends_, -1, budget_, most,
-                               {.viable = &steering, .levels = this});
+                               {.viable = &steering, .levels = this, .both_cores = both_cores});
       no_plan_ = most < points_kept_;
     } else {
       no_plan_ = true;

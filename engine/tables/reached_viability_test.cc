@@ -13,6 +13,7 @@
 #include "engine/search/search.h"
 #include "engine/tables/reach.h"
 #include "engine/tables/viability.h"
+#include "tests/run_settings.h"
 #include "tests/state_enumeration.h"
 
 namespace growth {
@@ -70,6 +71,13 @@ void ExpectSameAnswers(const PlanSettings& settings, int64_t records, int32_t po
 TEST(ReachedViabilityTest, AgreesWithTheExactTableOnEveryStateAsked) {
   for (const PlanSettings& settings : testing::RandomRuns(11, 1, 2, 9, 4)) {
     ExpectSameAnswers(settings, 5000);
+  }
+  // Tables large enough for the pass to share its levels between two
+  // threads.
+  for (const PlanSettings& settings :
+       {testing::SettingsFor(0, 40, {20, 18, 0, 0, 0, 16, 14}),
+        testing::SettingsFor(8, 36, {14, 0, 12, 0, 13, 15, 0})}) {
+    ExpectSameAnswers(settings, 2000);
   }
   std::mt19937 random(5);
   for (int trial = 0; trial < 8; ++trial) {
