@@ -15,7 +15,8 @@
 // Callers guarantee: the schedule comes from the same settings and
 // outlives the filter; states asked about are reached by plan steps from
 // the type's starting state. Build charges the cells kept to the budget
-// until the filter is destroyed; nothing throws.
+// until the filter is destroyed, and its pass may share its levels with a
+// second thread, joined before it returns; nothing throws.
 #ifndef GROWTH_PLANNER_ENGINE_TABLES_REACHED_VIABILITY_H_
 #define GROWTH_PLANNER_ENGINE_TABLES_REACHED_VIABILITY_H_
 
