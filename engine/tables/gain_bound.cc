@@ -523,7 +523,9 @@ int64_t GainBound::Bound(const PlanState& state, int64_t beat) const {
   const float* first_rated = rated_.data() + at * static_cast<size_t>(rates_in_first_);
   const float* second_rated =
       rated_.data() + second_rated_ + at * static_cast<size_t>(rate_count_ - rates_in_first_);
-  int64_t tightest = bound;
+  // Rounded down once, after the least over the rates: rounding down keeps
+  // their order.
+  double least_total = static_cast<double>(bound);
   for (int r = 0; r < rate_count_; ++r) {
     const double rate = rates_[r];
     const float rated = r < rates_in_first_ ? first_rated[r] : second_rated[r - rates_in_first_];
@@ -533,10 +535,10 @@ int64_t GainBound::Bound(const PlanState& state, int64_t beat) const {
                          run_rate.begin());
     const double total = rated + rate * static_cast<double>(points) +
                          (added_before[beating] - rate * cost_before[beating]);
-    // A margin far above the doubles' rounding, far below one point of value.
-    tightest = std::min(tightest, static_cast<int64_t>(std::floor(total + 1e-6)));
+    least_total = std::min(least_total, total);
   }
-  return tightest;
+  // A margin far above the doubles' rounding, far below one point of value.
+  return std::min(bound, static_cast<int64_t>(std::floor(least_total + 1e-6)));
 }
 
 std::array<int32_t, kStatCount> GainBound::FirstExtraValues(const PlanState& state) const {
