@@ -119,20 +119,26 @@ class StateWalk {
 
   bool OpenLevel(int32_t number);
   // The node the step from `node` by `move` leads to on `owner`, met
-  // there now if new (`added`); kLeftOut when the visitor does not admit
-  // a step to a new state, StateIndex::kNoRoom when out of room.
+  // there now if new (`added`); kLeftOut when the filter rejects it or the
+  // visitor does not admit a step to it, StateIndex::kNoRoom when out of
+  // room. Where the visitor is asked, the state is looked up first, and
+  // the filter is asked only about a new one: one met before passed it.
   static constexpr int64_t kLeftOut = -3;
   template <typename Visitor>
-  static int64_t Enter(Visitor& visitor, int32_t number, const StateLevel& here, uint32_t node,
-                       int move, int32_t child_level, StateLevel& owner, const StateKey& child,
-                       bool* added) {
+  int64_t Enter(Visitor& visitor, int32_t number, const StateLevel& here, uint32_t node, int move,
+                int32_t child_level, StateLevel& owner, const StateKey& child, bool* added) const {
     if constexpr (requires { visitor.Admits(number, here, node, move, child_level, child); }) {
       const int64_t met = owner.index.Look(child, owner.keys);
       if (met != StateIndex::kNotFound) {
         *added = false;
         return met;
       }
-      if (!visitor.Admits(number, here, node, move, child_level, child)) return kLeftOut;
+      if (!Passes(child, child_level) ||
+          !visitor.Admits(number, here, node, move, child_level, child)) {
+        return kLeftOut;
+      }
+    } else if (!Passes(child, child_level)) {
+      return kLeftOut;
     }
     return owner.index.Find(child, owner.keys, added);
   }
@@ -237,7 +243,7 @@ bool StateWalk::StepOut(Visitor& visitor, int32_t number, StateLevel& here, Stat
   }
   bool added = false;
   for (int slot = 0; slot < targeted; ++slot) {
-    if (!affordable[slot] || !Passes(bought[slot], number)) continue;
+    if (!affordable[slot]) continue;
     const int64_t child =
         Enter(visitor, number, here, node, slot, number, here, bought[slot], &added);
     if (child == kLeftOut) continue;
@@ -253,7 +259,6 @@ bool StateWalk::StepOut(Visitor& visitor, int32_t number, StateLevel& here, Stat
     }
   }
   for (int effect = 0; effect < ups.effect_count; ++effect) {
-    if (!Passes(raised[effect], number + 1)) continue;
     const int64_t child = Enter(visitor, number, here, node, targeted + effect, number + 1, *next,
                                 raised[effect], &added);
     if (child == kLeftOut) continue;
