@@ -93,9 +93,9 @@ namespace {
 // The purchases into row `r` at `offset`, which plans reach: from the rows
 // one below it along each axis, then along the row. Leaves its span empty
 // when no cell of it holds anything.
-void BuyInto(const TableShape& shape, int32_t level, int32_t most, size_t r,
-             const AxisOffsets& offset, LevelCells& here, const int32_t* cost,
-             const int16_t* narrow_cost, size_t width, uint32_t unbought, size_t lo) {
+void BuyInto(const TableShape& shape, int32_t level, size_t r, const AxisOffsets& offset,
+             LevelCells& here, const int32_t* cost, const int16_t* narrow_cost, size_t width,
+             uint32_t unbought, size_t lo) {
   const size_t row_width = shape.RowWidth();
   // Bought into only from the rows one below it along each axis, within
   // their spans, and at or past row `lo`.
@@ -125,17 +125,20 @@ void BuyInto(const TableShape& shape, int32_t level, int32_t most, size_t r,
   }
   size_t end = span.end;
   if ((unbought & 1) == 0) {
-    // No cell holds more than `most`, so no purchase from the span gets
-    // past the cells that cost more than that beyond its last.
-    const size_t reach = std::max(
-        end, static_cast<size_t>(
-                 std::upper_bound(cost + end - 1, cost + width, cost[end - 1] + most) - cost));
-    here.Widen(r, row_width, end, reach);
     BuyAlongRow(cells + first, cost + first, narrow_cost != nullptr ? narrow_cost + first : nullptr,
-                reach - first);
-    // Past the span only purchases from within it reach, each with fewer
-    // points than the last, so the first cell they miss ends them.
-    while (end < reach && cells[end] >= 0) ++end;
+                end - first);
+    // Past the span, every cell's best purchase comes from the cell of the
+    // span with the most points plus cost, and after the scan that sum is
+    // the last cell's points plus its cost: the cells past the span hold
+    // it less their cost, as far as it pays for, with no cell filled or
+    // scanned beyond.
+    if (cells[end - 1] >= 0) {
+      const int32_t best = cells[end - 1] + cost[end - 1];
+      const auto reach =
+          static_cast<size_t>(std::upper_bound(cost + end, cost + width, best) - cost);
+      for (size_t o = end; o < reach; ++o) cells[o] = static_cast<int16_t>(best - cost[o]);
+      end = reach;
+    }
   }
   here.spans[r] = RowSpan{static_cast<uint16_t>(first), static_cast<uint16_t>(end)};
 }
@@ -161,9 +164,9 @@ bool RowCosts(const TableShape& shape, int32_t level, const Reached& reached, in
   return narrow;
 }
 
-void BuyRows(const TableShape& shape, int32_t level, int32_t most, const Reached& reached,
-             LevelCells& here, const int32_t* cost, const int16_t* narrow_cost, uint32_t unbought,
-             size_t lo, size_t hi) {
+void BuyRows(const TableShape& shape, int32_t level, const Reached& reached, LevelCells& here,
+             const int32_t* cost, const int16_t* narrow_cost, uint32_t unbought, size_t lo,
+             size_t hi) {
   const size_t width = reached.Width();
   const size_t row_width = shape.RowWidth();
   // Rows are taken in flat-index order, so a row is bought into only after
@@ -172,7 +175,7 @@ void BuyRows(const TableShape& shape, int32_t level, int32_t most, const Reached
   for (size_t r = here.NextLive(lo); r < hi; r = here.NextLive(r + 1)) {
     const AxisOffsets offset(shape, 1, r * row_width);
     if (reached.Holds(shape, offset)) {
-      BuyInto(shape, level, most, r, offset, here, cost, narrow_cost, width, unbought, lo);
+      BuyInto(shape, level, r, offset, here, cost, narrow_cost, width, unbought, lo);
     }
     if (here.spans[r].Empty()) {
       here.MarkDead(r);

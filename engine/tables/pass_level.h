@@ -191,12 +191,12 @@ bool RowCosts(const TableShape& shape, int32_t level, const Reached& reached, in
 
 // Every purchase on `level` into the rows [lo, hi) from rows among them,
 // each cell after the ones it can be bought from; none along the axes of
-// `unbought` (a bit per axis). No cell holds more than `most` points.
+// `unbought` (a bit per axis).
 // `cost` is RowCosts', `narrow_cost` too where they fit 16 bits (else null).
 // Rows outside [lo, hi) are neither read nor written.
-void BuyRows(const TableShape& shape, int32_t level, int32_t most, const Reached& reached,
-             LevelCells& here, const int32_t* cost, const int16_t* narrow_cost, uint32_t unbought,
-             size_t lo, size_t hi);
+void BuyRows(const TableShape& shape, int32_t level, const Reached& reached, LevelCells& here,
+             const int32_t* cost, const int16_t* narrow_cost, uint32_t unbought, size_t lo,
+             size_t hi);
 
 // The purchases along the last axis, `outer`, from the rows of the block
 // (the rows of one value along it) below row `at` into the blocks above,

@@ -234,20 +234,19 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
   // Where the level's purchases were split: the viability step after them
   // splits there too.
   size_t bought_at = 0;
-  auto buy = [&](int32_t level, int32_t most_points) {
+  auto buy = [&](int32_t level) {
     const int16_t* narrow = RowCosts(shape, level, reached, cost.data(), narrow_cost.data())
                                 ? narrow_cost.data()
                                 : nullptr;
     const size_t at = split ? split->SplitAt(here) : 0;
     bought_at = at;
     if (at == 0) {
-      BuyRows(shape, level, most_points, reached, here, cost.data(), narrow, unbought, 0, rows);
+      BuyRows(shape, level, reached, here, cost.data(), narrow, unbought, 0, rows);
       return;
     }
     split->BuySplit(*pair, level, reached, here, (unbought & split->outer_bit()) == 0, at,
                     [&](size_t lo, size_t hi) {
-                      BuyRows(shape, level, most_points, reached, here, cost.data(), narrow,
-                              unbought, lo, hi);
+                      BuyRows(shape, level, reached, here, cost.data(), narrow, unbought, lo, hi);
                     });
   };
   auto drop_unviable = [&](int32_t level) {
@@ -262,7 +261,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     });
   };
   drop_below_floor(1, here);
-  buy(1, 0);
+  buy(1);
   drop_unviable(1);
   // Each settled level's rows, to whoever watches.
   auto show = [&](int32_t level, const LevelCells& cells) {
@@ -295,7 +294,7 @@ bool HighestOnTheCap(const PlanSettings& settings, const LevelSchedule& schedule
     take_both_cores();
     level_up(level);
     drop_below_floor(level, here);
-    buy(level, schedule.PointsAfter(1) - schedule.PointsAfter(level));
+    buy(level);
     drop_unviable(level);
     if (!show(level, here)) return false;
     if (settled(level)) return true;
